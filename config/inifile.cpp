@@ -1,0 +1,357 @@
+#include "config/inifile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "config/messagebox.h"
+#include "config/numbertext.h"
+
+CIniFile* theIniFile = nullptr;
+
+namespace {
+
+bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+void TrimRight(std::string& s)
+{
+    size_t end = s.size();
+    while (end > 0 && IsSpace(s[end - 1]))
+        --end;
+    s.erase(end);
+}
+
+void TrimLeft(std::string& s)
+{
+    size_t begin = 0;
+    while (begin < s.size() && IsSpace(s[begin]))
+        ++begin;
+    s.erase(0, begin);
+}
+
+int FindIndex(const std::vector<std::string>& names, const std::string& name)
+{
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string ReadFailureMessage(const std::string& operation, const std::string& fileName)
+{
+    return "CIniFile::ReadFile()\n\nFehler bei ." + operation + "() von " + fileName + ".\n"
+           "Datei ist nicht vorhanden oder fehlerhaft.\n"
+           "Es werden keine Daten eingelesen.";
+}
+
+// Writes all of data to fd, retrying short writes.
+bool WriteAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The file a name stands for: a symbolic link is followed, so a user who keeps
+// the configuration elsewhere and links to it keeps the link.
+std::string ResolveTarget(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved))
+        return resolved;
+    return path;
+}
+
+}  // namespace
+
+CIniFile::CIniFile()
+{
+    theIniFile = this;
+}
+
+CIniFile::~CIniFile()
+{
+    WriteFile();
+    if (theIniFile == this)
+        theIniFile = nullptr;
+}
+
+void CIniFile::SetFileName(const std::string& path)
+{
+    m_strFileName = path;
+}
+
+std::string CIniFile::GetFileName() const
+{
+    return m_strFileName;
+}
+
+bool CIniFile::ReadFile()
+{
+    struct stat st;
+    if (m_strFileName.empty() || stat(m_strFileName.c_str(), &st) != 0) {
+        ShowMessage(ReadFailureMessage("GetStatus", m_strFileName), MessageIcon::Error, MessageButtons::Ok);
+        return false;
+    }
+    std::ifstream in(m_strFileName, std::ios::binary);
+    if (!in || S_ISDIR(st.st_mode)) {
+        ShowMessage(ReadFailureMessage("open", m_strFileName), MessageIcon::Error, MessageButtons::Ok);
+        return false;
+    }
+
+    std::string section;
+    std::string line;
+    // Lines of any length are read whole: stopping at an over-long line would
+    // lose the rest of the configuration at the next write.
+    while (std::getline(in, line)) {
+        // CR LF and LF are both line ends.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+
+        std::string comment;
+        if (!line.empty()) {
+            size_t semicolon = line.find(';');
+            if (semicolon != std::string::npos) {
+                comment = line.substr(semicolon + 1);
+                line.erase(semicolon);
+            }
+        }
+        TrimRight(line);
+        if (line.empty())
+            continue;
+
+        if (line.front() == '[' && line.back() == ']') {
+            size_t begin = line.find_first_not_of('[');
+            std::string name = begin == std::string::npos ? std::string() : line.substr(begin);
+            size_t end = name.find_last_not_of(']');
+            name.erase(end == std::string::npos ? 0 : end + 1);
+            section = name;
+            continue;
+        }
+
+        std::string keyName;
+        std::string value;
+        size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            value = line.substr(1);
+        } else {
+            keyName = line.substr(0, equals);
+            TrimRight(keyName);
+            value = line.substr(equals + 1);
+        }
+        TrimLeft(value);
+        SetString(section, keyName, value, true);
+        SetComment(section, keyName, comment);
+    }
+    return true;
+}
+
+void CIniFile::WriteFile()
+{
+    if (m_strFileName.empty())
+        return;
+
+    std::string text;
+    for (size_t s = 0; s < m_sections.size(); ++s) {
+        const key& entries = m_keys[s];
+        if (entries.name.empty())
+            continue;
+        text += "[" + m_sections[s] + "]\r\n";
+        for (size_t j = 0; j < entries.name.size(); ++j) {
+            text += entries.name[j] + "=" + entries.value[j];
+            if (!entries.comment[j].empty())
+                text += "\t;" + entries.comment[j];
+            text += "\r\n";
+        }
+        text += "\r\n";
+    }
+
+    // Write a temporary file beside the target and rename it over the target,
+    // so a crash or a full disk leaves the old file whole.
+    const std::string target = ResolveTarget(m_strFileName);
+    std::string temp = target + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return;
+    struct stat st;
+    mode_t mode = 0;
+    if (stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0)
+        std::remove(temp.c_str());
+}
+
+void CIniFile::Clear()
+{
+    m_sections.clear();
+    m_keys.clear();
+}
+
+std::string CIniFile::GetString(const std::string& section, const std::string& keyName) const
+{
+    int s = FindIndex(m_sections, section);
+    if (s < 0)
+        return std::string();
+    const key& entries = m_keys[static_cast<size_t>(s)];
+    int k = FindIndex(entries.name, keyName);
+    if (k < 0)
+        return std::string();
+    return entries.value[static_cast<size_t>(k)];
+}
+
+int CIniFile::GetInt(const std::string& section, const std::string& keyName) const
+{
+    return ParseInt(GetString(section, keyName));
+}
+
+float CIniFile::GetFloat(const std::string& section, const std::string& keyName) const
+{
+    return static_cast<float>(ParseDouble(GetString(section, keyName)));
+}
+
+void CIniFile::GetVector(const std::string& section, const std::string& keyName, Vector3& out) const
+{
+    out = Vector3{};
+    std::string text = GetString(section, keyName);
+    if (text.size() < 2)
+        return;
+
+    TrimLeft(text);
+    text.erase(0, text.find_first_not_of('('));
+    TrimLeft(text);
+
+    size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return;
+    double x = ParseDouble(text.substr(0, comma));
+    text.erase(0, comma + 1);
+
+    comma = text.find(',');
+    if (comma == std::string::npos)
+        return;
+    double y = ParseDouble(text.substr(0, comma));
+    text.erase(0, comma + 1);
+
+    TrimRight(text);
+    size_t end = text.find_last_not_of(')');
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    TrimRight(text);
+    double z = ParseDouble(text);
+
+    out = Vector3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+}
+
+bool CIniFile::SetString(const std::string& section, const std::string& keyName, const std::string& value,
+                         bool create)
+{
+    int s = FindIndex(m_sections, section);
+    if (s < 0) {
+        if (!create)
+            return false;
+        m_sections.push_back(section);
+        m_keys.emplace_back();
+        s = static_cast<int>(m_sections.size()) - 1;
+    }
+    key& entries = m_keys[static_cast<size_t>(s)];
+    int k = FindIndex(entries.name, keyName);
+    if (k < 0) {
+        if (!create)
+            return false;
+        entries.name.push_back(keyName);
+        entries.value.emplace_back();
+        entries.comment.emplace_back();
+        k = static_cast<int>(entries.name.size()) - 1;
+    }
+    entries.value[static_cast<size_t>(k)] = value;
+    return true;
+}
+
+bool CIniFile::SetInt(const std::string& section, const std::string& keyName, int value, bool create)
+{
+    return SetString(section, keyName, FormatInt(value), create);
+}
+
+bool CIniFile::SetFloat(const std::string& section, const std::string& keyName, float value, bool create)
+{
+    return SetString(section, keyName, FormatFloat(value, 6), create);
+}
+
+bool CIniFile::SetVector(const Vector3& value, const std::string& section, const std::string& keyName, bool create)
+{
+    return SetString(section, keyName, FormatVector(value), create);
+}
+
+bool CIniFile::SetComment(const std::string& section, const std::string& keyName, const std::string& comment)
+{
+    int s = FindIndex(m_sections, section);
+    if (s < 0)
+        return false;
+    key& entries = m_keys[static_cast<size_t>(s)];
+    int k = FindIndex(entries.name, keyName);
+    if (k < 0)
+        return false;
+    entries.comment[static_cast<size_t>(k)] = comment;
+    return true;
+}
+
+bool CIniFile::DeleteKey(const std::string& section, const std::string& keyName)
+{
+    int s = FindIndex(m_sections, section);
+    if (s < 0)
+        return false;
+    key& entries = m_keys[static_cast<size_t>(s)];
+    int k = FindIndex(entries.name, keyName);
+    if (k < 0)
+        return false;
+    entries.name.erase(entries.name.begin() + k);
+    entries.value.erase(entries.value.begin() + k);
+    entries.comment.erase(entries.comment.begin() + k);
+    return true;
+}
+
+bool CIniFile::DeleteSection(const std::string& section)
+{
+    int s = FindIndex(m_sections, section);
+    if (s < 0)
+        return false;
+    m_sections.erase(m_sections.begin() + s);
+    m_keys.erase(m_keys.begin() + s);
+    return true;
+}
+
+bool CIniFile::SectionExists(const std::string& section) const
+{
+    return FindIndex(m_sections, section) >= 0;
+}
+
+bool CIniFile::KeyExists(const std::string& section, const std::string& keyName) const
+{
+    int s = FindIndex(m_sections, section);
+    return s >= 0 && FindIndex(m_keys[static_cast<size_t>(s)].name, keyName) >= 0;
+}

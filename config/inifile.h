@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/vector3.h"
+
+// The one configuration store of the program: an in-memory table of sections,
+// each holding named text entries, read from and written to an INI-style file.
+// Every value is kept as text and converted on each typed get and set, always
+// with '.' as the decimal point whatever the user's locale says.
+//
+// Names are compared byte for byte; sections and entries keep the order in
+// which they were created and are written back in that order.
+//
+// Threads: no lock. The store belongs to the user-interface thread.
+class CIniFile {
+public:
+    struct key {
+        std::vector<std::string> name;
+        std::vector<std::string> value;
+        std::vector<std::string> comment;
+    };
+
+    // Registers itself as theIniFile.
+    CIniFile();
+    // Writes the file (when a file name is set) and unregisters.
+    virtual ~CIniFile();
+
+    CIniFile(const CIniFile&) = delete;
+    CIniFile& operator=(const CIniFile&) = delete;
+
+    void SetFileName(const std::string& path);
+    std::string GetFileName() const;
+
+    // Merges the file into the store. False (after a message) when the file
+    // is missing or cannot be opened.
+    bool ReadFile();
+    // Replaces the file with the whole store, atomically; silent on failure.
+    void WriteFile();
+    void Clear();
+
+    std::string GetString(const std::string& section, const std::string& keyName) const;
+    int GetInt(const std::string& section, const std::string& keyName) const;
+    float GetFloat(const std::string& section, const std::string& keyName) const;
+    void GetVector(const std::string& section, const std::string& keyName, Vector3& out) const;
+
+    bool SetString(const std::string& section, const std::string& keyName, const std::string& value, bool create);
+    bool SetInt(const std::string& section, const std::string& keyName, int value, bool create);
+    bool SetFloat(const std::string& section, const std::string& keyName, float value, bool create);
+    bool SetVector(const Vector3& value, const std::string& section, const std::string& keyName, bool create);
+    bool SetComment(const std::string& section, const std::string& keyName, const std::string& comment);
+
+    bool DeleteKey(const std::string& section, const std::string& keyName);
+    bool DeleteSection(const std::string& section);
+    bool SectionExists(const std::string& section) const;
+    bool KeyExists(const std::string& section, const std::string& keyName) const;
+
+    // Read-only views for callers that walk the whole store (the recorder).
+    const std::vector<std::string>& Sections() const { return m_sections; }
+    const std::vector<key>& Keys() const { return m_keys; }
+
+private:
+    std::string m_strFileName;
+    std::vector<std::string> m_sections;
+    std::vector<key> m_keys;
+};
+
+// The process-wide store; null while none exists.
+extern CIniFile* theIniFile;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+// Questions and failure messages to the user go through this interface, so
+// code deep in the model never opens a window itself. The program installs
+// one that shows a modal box on the user-interface thread; tests install one
+// that records the text and returns scripted answers.
+
+enum class MessageIcon { Error, Warning, Question, Information };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+
+class IMessageBox {
+public:
+    virtual ~IMessageBox() = default;
+    // May be called from any thread; an implementation that needs the
+    // user-interface thread hands the question over itself.
+    virtual MessageAnswer Show(const std::string& text, MessageIcon icon, MessageButtons buttons) = 0;
+};
+
+// Installs the process-wide message box (null restores the default, which
+// writes the text to standard error and answers Ok or No).
+void SetMessageBox(IMessageBox* box);
+
+// Shows a message through the installed box.
+MessageAnswer ShowMessage(const std::string& text,
+                          MessageIcon icon = MessageIcon::Error,
+                          MessageButtons buttons = MessageButtons::Ok);

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang/libFuzzer and runs each for the given
+# number of seconds (default 30). Longer runs: scripts/fuzz.sh 3600
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-30}"
+build="${KELMARIND_FUZZ_BUILD:-$root/build-fuzz}"
+
+cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+for target in "$build"/*_fuzz; do
+  name="$(basename "$target")"
+  corpus="$build/corpus-$name"
+  mkdir -p "$corpus"
+  seeds="$root/fuzz/seeds/$name"
+  echo "fuzz: $name for ${seconds}s"
+  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+    "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) 2> "$build/$name.log" || {
+      tail -40 "$build/$name.log"; echo "fuzz: $name FAILED"; exit 1; }
+  tail -1 "$build/$name.log"
+done
+echo "fuzz: all targets passed"

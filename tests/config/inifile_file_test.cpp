@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "config/inifile.h"
+#include "fakemessagebox.h"
+#include "tempdir.h"
+
+TEST(IniFileOnDisk, MissingFileShowsTheStatusMessageOnceAndAnExitWritesANewFile)
+{
+    CTempDir dir;
+    CFakeMessageBox messages;
+    const std::string path = dir.File("Kelmarind.ini");
+    {
+        CIniFile ini;
+        ini.SetFileName(path);
+        EXPECT_FALSE(ini.ReadFile());
+        ASSERT_EQ(messages.Count(), 1u);
+        EXPECT_EQ(messages.Messages()[0].text,
+                  "CIniFile::ReadFile()\n\nFehler bei .GetStatus() von " + path +
+                      ".\nDatei ist nicht vorhanden oder fehlerhaft.\nEs werden keine Daten eingelesen.");
+        EXPECT_EQ(messages.Messages()[0].icon, MessageIcon::Error);
+        EXPECT_EQ(ini.GetString("plattform", "position"), "");
+        ini.SetFloat("plattform", "incr_rotation", 1.0f, true);
+    }
+    EXPECT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(ReadTextFile(path), "[plattform]\r\nincr_rotation=1\r\n\r\n");
+}
+
+TEST(IniFileOnDisk, UnopenableFileShowsTheOpenMessage)
+{
+    CTempDir dir;
+    CFakeMessageBox messages;
+    CIniFile ini;
+    ini.SetFileName(dir.Path().string());  // a folder exists but is no file to read
+    EXPECT_FALSE(ini.ReadFile());
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "CIniFile::ReadFile()\n\nFehler bei .open() von " + dir.Path().string() +
+                                               ".\nDatei ist nicht vorhanden oder fehlerhaft.\nEs werden keine Daten "
+                                               "eingelesen.");
+    ini.SetFileName("");
+}
+
+TEST(IniFileOnDisk, WriteReplacesTheFileAtomicallyAndKeepsItsMode)
+{
+    CTempDir dir;
+    const std::string path = dir.File("Kelmarind.ini");
+    WriteTextFile(path, "[old]\nk=v\n");
+    chmod(path.c_str(), 0600);
+    struct stat before;
+    stat(path.c_str(), &before);
+
+    CIniFile ini;
+    ini.SetFileName(path);
+    ini.SetString("new", "k", "v", true);
+    ini.WriteFile();
+
+    struct stat after;
+    stat(path.c_str(), &after);
+    EXPECT_NE(before.st_ino, after.st_ino);  // a new file was renamed over the old one
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadTextFile(path), "[new]\r\nk=v\r\n\r\n");
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(IniFileOnDisk, AFullDiskLeavesTheOldFileWhole)
+{
+    CTempDir dir;
+    const std::string path = dir.File("Kelmarind.ini");
+    WriteTextFile(path, "[old]\nk=v\n");
+
+    CIniFile ini;
+    ini.SetFileName(path);
+    ini.SetString("new", "k", std::string(100000, 'x'), true);
+
+    // A file size limit makes the write fail as a full disk would, even for root.
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    ini.WriteFile();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(ReadTextFile(path), "[old]\nk=v\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    ini.SetFileName("");
+}
+
+TEST(IniFileOnDisk, WritingThroughASymbolicLinkKeepsTheLink)
+{
+    CTempDir dir;
+    const std::string real = dir.File("real.ini");
+    const std::string link = dir.File("Kelmarind.ini");
+    WriteTextFile(real, "");
+    std::filesystem::create_symlink(real, link);
+    CIniFile ini;
+    ini.SetFileName(link);
+    ini.SetString("a", "k", "v", true);
+    ini.WriteFile();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadTextFile(real), "[a]\r\nk=v\r\n\r\n");
+}
