@@ -1,0 +1,97 @@
+// Six-servo inverse kinematics per platform pose: the work of every move.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+#include "config/inifile.h"
+#include "model/plattform.h"
+#include "model/posemath.h"
+#include "model/servo.h"
+#include "scene/openglobject.h"
+
+namespace {
+
+// A plausible rotary hexapod: housings in pairs on a circle of 10 cm, shafts
+// pointing outward, 3 cm levers, struts of about 12 cm, platform at 12 cm.
+void WriteHexapod(CIniFile& ini)
+{
+    const float platformHeight = 12.0f;
+    const float arm = 3.0f;
+    const float pairAngles[3] = {90.0f, 210.0f, 330.0f};
+
+    ini.SetVector({0.0f, platformHeight, 0.0f}, "plattform", "position", true);
+    for (int i = 0; i < 6; ++i) {
+        const float side = i % 2 == 0 ? -1.0f : 1.0f;
+        const float theta = pairAngles[i / 2] + side * 20.0f;
+        const float rad = theta * DegToRad;
+        const Vector3 housing{10.0f * std::sin(rad), 0.0f, 10.0f * std::cos(rad)};
+        const Vector3 orientation{theta, 0.0f, 0.0f};
+        const Vector3 local{-side * (arm + 1.0f), platformHeight, -1.0f};
+        const Vector3 world = TransformPoint(orientation, local, housing);
+
+        const std::string name = "servo" + std::to_string(i + 1);
+        ini.SetVector(housing, name, "position", true);
+        ini.SetVector(orientation, name, "orientation", true);
+        ini.SetFloat(name, "armlength", arm, true);
+        ini.SetFloat(name, "linklength", std::sqrt(2.0f + platformHeight * platformHeight), true);
+        ini.SetInt(name, "usedangle", i % 2 == 0 ? 1 : 2, true);
+        ini.SetVector({world.x, world.y - platformHeight, world.z}, "plattform",
+                      "linkpoint" + std::to_string(i + 1), true);
+    }
+}
+
+void BM_SixServoPose(benchmark::State& state)
+{
+    CIniFile ini;
+    WriteHexapod(ini);
+    auto* plattform = new CPlattform;
+    for (int i = 0; i < 6; ++i)
+        new CServo;
+
+    // A slow wobble in all six degrees of freedom, within reach.
+    constexpr int kPoses = 1024;
+    Pose poses[kPoses];
+    for (int i = 0; i < kPoses; ++i) {
+        const float t = static_cast<float>(i) * 6.2831853f / kPoses;
+        poses[i].position = {std::sin(t), 12.0f + std::sin(2.0f * t), std::cos(3.0f * t)};
+        float a = 5.0f * std::sin(t);
+        float b = 3.0f * std::cos(2.0f * t);
+        float c = 3.0f * std::sin(3.0f * t);
+        Wrap(a, 0.0f, 360.0f);
+        Wrap(b, 0.0f, 360.0f);
+        Wrap(c, 0.0f, 360.0f);
+        poses[i].orientation = {a, b, c};
+    }
+
+    int i = 0;
+    long unreachable = 0;
+    for (auto _ : state) {
+        const Pose& pose = poses[i];
+        i = (i + 1) % kPoses;
+        plattform->SetPosition(pose.position);
+        plattform->SetOrientation(pose.orientation);
+        for (CServo* servo : theServos) {
+            if (!servo->ComputeAngle()) {
+                ++unreachable;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(theServos[5]->m_fAngle);
+    }
+    state.SetItemsProcessed(state.iterations());
+    if (unreachable > 0)
+        state.SkipWithError("a pose was out of reach");
+
+    while (!theServos.empty())
+        delete theServos.back();
+    delete plattform;
+    while (!theObjects.empty())
+        delete theObjects.back();
+}
+BENCHMARK(BM_SixServoPose);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,332 @@
+#include "link/serialcom.h"
+
+#include <cerrno>
+#include <chrono>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "config/messagebox.h"
+#include "link/portnames.h"
+
+namespace {
+
+const char* const kClosedName = "COM?";
+const char* const kWriteError = "CSerialCom::WriteByte()\n\nFehler beim Schreiben.";
+
+// Opens the device of port n for exclusive reading and writing; -1 when it
+// is missing, not a terminal or taken. O_NONBLOCK keeps open() from waiting
+// for a modem's carrier. bKeep also bars other programs with TIOCEXCL; a mere
+// probe leaves that flag alone, because it outlives the probe while any other
+// descriptor keeps the terminal open.
+int OpenDevice(int nPort, bool bKeep)
+{
+    const std::string path = PortDevicePath(nPort);
+    if (path.empty())
+        return -1;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // flock is per open file: it also refuses a second open by this process,
+    // which TIOCEXCL does not do for root.
+    if (!::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0
+        || (bKeep && ::ioctl(fd, TIOCEXCL) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void CloseDevice(int fd)
+{
+    ::ioctl(fd, TIOCNXCL);  // fails harmlessly on a vanished device
+    ::close(fd);
+}
+
+// 9600 baud, 8N1, raw, on top of whatever the port had.
+bool ConfigurePort(int fd)
+{
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0)
+        return false;
+    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    tio.c_oflag &= ~OPOST;
+    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    if (::cfsetispeed(&tio, B9600) != 0 || ::cfsetospeed(&tio, B9600) != 0)
+        return false;
+    return ::tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+// Writes wait until the line takes the bytes; a read returns what is there
+// or gives up after 100 ms, even without a poll() in front of it.
+bool SetTimeouts(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return false;
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0)
+        return false;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 1;  // tenths of a second
+    return ::tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+// Writes every byte, resuming after short writes and interruptions.
+// Returns 0 or the errno of the failure (-1 when the line took nothing).
+int WriteAll(int fd, const char* pBytes, std::size_t nCount)
+{
+    std::size_t done = 0;
+    while (done < nCount) {
+        const ssize_t n = ::write(fd, pBytes + done, nCount - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd pfd{fd, POLLOUT, 0};
+            if (::poll(&pfd, 1, -1) < 0 && errno != EINTR)
+                return errno;
+            continue;
+        }
+        return n < 0 ? errno : -1;
+    }
+    return 0;
+}
+
+bool DeviceGone(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+}  // namespace
+
+CSerialCom::CSerialCom()
+    : m_hPort(-1), m_nPort(0), m_szName(kClosedName)
+{
+}
+
+CSerialCom::~CSerialCom()
+{
+    ClosePort();
+}
+
+bool CSerialCom::OpenPort(int nPort)
+{
+    // Callers close first; doing it here as well never leaks a locked device.
+    if (IsOpen())
+        ClosePort();
+
+    const int n = ChoosePort(nPort);
+    if (n == 0)
+        return false;
+
+    const std::string name = "COM" + std::to_string(n);
+    const int fd = OpenDevice(n, true);
+    if (fd < 0) {
+        ShowMessage("CSerialCom::OpenPort()\n\nFehler beim Öffnen von " + name + ".\nPort closed...");
+        return false;
+    }
+    if (!ConfigurePort(fd)) {
+        CloseDevice(fd);
+        ShowMessage("CSerialCom::OpenPort()\n\nFehler bei ConfigurePort() für " + name + ".\nPort closed...");
+        return false;
+    }
+    if (!SetTimeouts(fd)) {
+        CloseDevice(fd);
+        return false;
+    }
+
+    // Published only now, so no writer sees a half-configured port.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hPort.store(fd);
+        m_nPort = n;
+        m_szName = name;
+    }
+    CallPollTimerHook(true);
+    return true;
+}
+
+void CSerialCom::ClosePort()
+{
+    bool bStopTimer = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        bStopTimer = CloseLocked();
+    }
+    if (bStopTimer)
+        CallPollTimerHook(false);
+}
+
+bool CSerialCom::CloseLocked()
+{
+    const bool bWasOpen = m_nPort != 0;
+    const int fd = m_hPort.exchange(-1);
+    if (fd >= 0) {
+        // A reader still waiting on the descriptor finishes first.
+        std::lock_guard<std::mutex> readLock(m_readMutex);
+        CloseDevice(fd);
+    }
+    m_nPort = 0;
+    m_szName = kClosedName;
+    return bWasOpen && fd >= 0;
+}
+
+bool CSerialCom::IsOpen() const
+{
+    return m_hPort.load() >= 0;
+}
+
+std::string CSerialCom::GetPortName() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_szName;
+}
+
+bool CSerialCom::WriteBytes(const char* pBytes, std::size_t nCount)
+{
+    bool bStopTimer = false;
+    int error = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int fd = m_hPort.load();
+        // Closed under a waiting writer (device gone): already reported.
+        if (fd < 0)
+            return false;
+        error = WriteAll(fd, pBytes, nCount);
+        if (error != 0 && DeviceGone(error))
+            bStopTimer = CloseLocked();
+    }
+    if (error == 0)
+        return true;
+    if (bStopTimer)
+        CallPollTimerHook(false);
+    ShowMessage(kWriteError);
+    return false;
+}
+
+bool CSerialCom::WriteByte(char byte)
+{
+    return WriteBytes(&byte, 1);
+}
+
+bool CSerialCom::ReadByte(char& byte)
+{
+    std::lock_guard<std::mutex> readLock(m_readMutex);
+    const int fd = m_hPort.load();
+    if (fd < 0)
+        return false;
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(100);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        if (ready < 0 && errno == EINTR && left.count() > 0)
+            continue;
+        // Nothing within the time, or only a hang-up or error to report.
+        if (ready <= 0 || !(pfd.revents & POLLIN))
+            return false;
+        const ssize_t n = ::read(fd, &byte, 1);
+        if (n == 1)
+            return true;
+        if (n < 0 && errno == EINTR && left.count() > 0)
+            continue;
+        return false;
+    }
+}
+
+std::size_t CSerialCom::ReadAvailable(char* pBuffer, std::size_t nMax)
+{
+    std::lock_guard<std::mutex> readLock(m_readMutex);
+    const int fd = m_hPort.load();
+    if (fd < 0)
+        return 0;
+
+    std::size_t got = 0;
+    while (got < nMax) {
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, 0);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || !(pfd.revents & POLLIN))
+            break;
+        // Data is there, so this read returns at once.
+        const ssize_t n = ::read(fd, pBuffer + got, nMax - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+std::uint32_t CSerialCom::ScanPorts() const
+{
+    std::uint32_t mask = 0;
+    for (int i = 0; i < 32; ++i) {
+        if (PortAvailable(i + 1))
+            mask |= std::uint32_t{1} << i;
+    }
+    return mask;
+}
+
+bool CSerialCom::PortAvailable(int nPort) const
+{
+    const int fd = OpenDevice(nPort, false);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+int CSerialCom::ChoosePort(int nPort) const
+{
+    const std::uint32_t mask = ScanPorts();
+    if (mask == 0) {
+        ShowMessage("Es ist kein serielles Port COM1 .. COM32 verfügbar!");
+        return 0;
+    }
+    // A number outside 1 to 32 names no port, so it is never available
+    // itself; the user is offered the lowest free port instead.
+    if (nPort >= 1 && nPort <= 32 && (mask & (std::uint32_t{1} << (nPort - 1))))
+        return nPort;
+
+    int lowest = 1;
+    while (!(mask & (std::uint32_t{1} << (lowest - 1))))
+        ++lowest;
+    // The requested number is shown as an unsigned number, as it always was.
+    const std::string text = "Angegebenes COM" + std::to_string(static_cast<unsigned>(nPort))
+        + " ist nicht verfügbar.\nStattdessen COM" + std::to_string(lowest) + " verwenden?";
+    if (ShowMessage(text, MessageIcon::Question, MessageButtons::YesNo) == MessageAnswer::Yes)
+        return lowest;
+    return 0;
+}
+
+void CSerialCom::SetPollTimerHook(std::function<void(bool bRunning)> hook)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pollTimerHook = std::move(hook);
+}
+
+void CSerialCom::CallPollTimerHook(bool bRunning)
+{
+    std::function<void(bool)> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        hook = m_pollTimerHook;
+    }
+    if (hook)
+        hook(bRunning);
+}

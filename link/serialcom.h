@@ -1,0 +1,101 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+// The link to the hexapod's servo controller: one serial port COM1 to COM32
+// (device files as in link/portnames.h), opened exclusively at 9600 baud,
+// 8 data bits, no parity, 1 stop bit, raw. Closed at start; opened on request.
+//
+// Exclusive means: the device is locked with flock(LOCK_EX | LOCK_NB), which
+// also refuses a second open by this very process (even as root), and marked
+// with TIOCEXCL against other programs. A port this program holds open is
+// therefore not available.
+//
+// Failures are shown through ShowMessage (config/messagebox.h) with the
+// program's own texts; nothing is thrown.
+//
+// Threads:
+//  - OpenPort, ClosePort, ReadByte, ReadAvailable, ScanPorts, PortAvailable,
+//    ChoosePort, GetPortName and SetPollTimerHook belong to the user-interface
+//    thread.
+//  - WriteBytes and WriteByte may be called from any thread at the same time
+//    (user interface, joystick, playback). Each call holds the link's mutex
+//    until every byte is written, so a 42-byte servo batch is never split or
+//    mixed with another writer's bytes. A write waits until the line takes
+//    the bytes; there is no write timeout.
+//  - IsOpen may be called from any thread.
+//  - ClosePort takes the same mutex, so it waits for a write in progress and
+//    never closes the device under a writer.
+//  - When a write finds the device gone (USB adapter pulled), the writing
+//    thread closes the link itself. The poll-timer hook is then called from
+//    that thread; the program's hook must hand the timer change over to the
+//    user-interface thread.
+//  - No lock is held while a message is shown or the hook runs.
+class CSerialCom {
+public:
+    CSerialCom();
+    ~CSerialCom();
+
+    CSerialCom(const CSerialCom&) = delete;
+    CSerialCom& operator=(const CSerialCom&) = delete;
+
+    // Opens the requested port, or the free port the user accepts instead.
+    // An open link is closed first. False leaves the link closed.
+    bool OpenPort(int nPort);
+    // Safe to call when closed.
+    void ClosePort();
+    bool IsOpen() const;
+    // "COM3" while open, "COM?" while closed.
+    std::string GetPortName() const;
+
+    // True when every byte was written. On a failed write the user sees
+    // "CSerialCom::WriteByte()\n\nFehler beim Schreiben."; when the device is
+    // gone the link is closed as well, so the message comes once and not at
+    // every following move. Writing to a closed link returns false silently.
+    bool WriteBytes(const char* pBytes, std::size_t nCount);
+    bool WriteByte(char byte);
+
+    // Waits up to 100 ms for one byte; true only when one arrived.
+    bool ReadByte(char& byte);
+    // Copies what has already arrived, up to nMax bytes, and returns its
+    // count (0 when nothing is there or the link is closed). Never waits:
+    // the main frame drains the remote keypad with it on every timer tick.
+    std::size_t ReadAvailable(char* pBuffer, std::size_t nMax);
+
+    // Bit i set when port i + 1 can be opened now.
+    std::uint32_t ScanPorts() const;
+    // Port n can be opened now (it is opened and closed again at once).
+    bool PortAvailable(int nPort) const;
+    // The port to open for a request, asking the user for a replacement when
+    // the requested one is not available; 0 for none.
+    int ChoosePort(int nPort) const;
+
+    // The main frame's poll timer: called with true at the end of a
+    // successful OpenPort and with false when a link that was fully open
+    // closes (ClosePort, the destructor, or a writer that found the device
+    // gone). A ClosePort on a closed link or a failed OpenPort does not call
+    // it. The owner clears the hook (empty function) before it goes away.
+    void SetPollTimerHook(std::function<void(bool bRunning)> hook);
+
+private:
+    // Closes the device; the caller holds m_mutex. Returns whether a fully
+    // opened link was closed, i.e. whether the poll timer must stop.
+    bool CloseLocked();
+    void CallPollTimerHook(bool bRunning);
+
+    std::atomic<int> m_hPort;   // file descriptor; -1 while closed
+    int m_nPort;                // 1 to 32 while open; 0 while closed
+    std::string m_szName;       // "COM?" while closed
+
+    // Serialises writes and every change of the three fields above.
+    mutable std::mutex m_mutex;
+    // Held by a reader while it waits on the descriptor, so a writer that
+    // closes the link never closes it under the reader. Order: m_mutex first.
+    std::mutex m_readMutex;
+    std::function<void(bool)> m_pollTimerHook;
+};

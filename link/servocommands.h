@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+class CSerialCom;
+class CServo;
+
+// The servo command protocol. The controller takes one ASCII command per
+// servo, "(m" + (servo number - 1) + three-digit value + ")", for example
+// "(m0105)" for servo 1 at value 105; a pose is the six commands of servos 1
+// to 6 in one write of 42 bytes.
+
+constexpr int kServoCommandLength = 7;
+constexpr int kServoBatchLength = 6 * kServoCommandLength;
+
+// The servo's angle as a command value within its range (10 to 200): linear
+// from 0 to 180 degrees, the upper end up to 270, the lower end above that.
+// Defined for every angle and factor: NaN gives the lower end, values beyond
+// the range the nearer end.
+int CommandValue(const CServo& servo);
+
+// The servo's 7-character command text.
+std::string FormatServoCommand(const CServo& servo);
+
+// Computes the angles of servos 1 to 6 for the platform's current pose and
+// fills batch with their 42 characters. Returns 0 when all six are reachable,
+// otherwise the number of the first servo that is missing or cannot reach the
+// pose (the servos after it keep their angles and batch is incomplete).
+int BuildServoBatch(std::string& batch);
+
+// Writes one servo's command while the link is open; nothing when closed.
+void SendServo(CSerialCom& link, const CServo& servo);
+
+// While the link is open: computes the six angles and writes the batch in one
+// write. False when the link is closed (nothing computed), when a servo is
+// missing or unreachable (nothing sent) or when the write failed.
+bool SendAllServos(CSerialCom& link);

@@ -1,0 +1,133 @@
+#include "model/plattform.h"
+
+#include <string>
+
+#include "config/inifile.h"
+#include "scene/objectsettings.h"
+#include "scene/openglobject.h"
+
+CPlattform* thePlattform = nullptr;
+
+namespace {
+
+const char* const kSection = "plattform";
+const char* const kObjectName = "plattform_object";
+
+Vector3 ReadVector(const std::string& section, const std::string& key)
+{
+    Vector3 v;
+    if (theIniFile)
+        theIniFile->GetVector(section, key, v);
+    return v;
+}
+
+float ReadFloat(const std::string& section, const std::string& key)
+{
+    return theIniFile ? theIniFile->GetFloat(section, key) : 0.0f;
+}
+
+}  // namespace
+
+CPlattform::CPlattform()
+    : m_object(kObjectName)
+{
+    thePlattform = this;
+
+    if (!m_object.Get()) {
+        auto* object = new COpenGLObject(kObjectName, "active");
+        object->SetPosition(m_position);
+        object->SetOrientation(m_orientation);
+        ReadObjectSettings(*object, kObjectName, ObjectKeys::Active);
+    }
+
+    SetPosition(ReadVector(kSection, "position"));
+    SetOrientation(ReadVector(kSection, "orientation"));
+    for (int i = 0; i < 6; ++i)
+        m_localLinkPoints[i] = ReadVector(kSection, "linkpoint" + std::to_string(i + 1));
+    m_fIncrTranslation = ReadFloat(kSection, "incr_translation");
+    m_fIncrRotation = ReadFloat(kSection, "incr_rotation");
+    UpdateLinkPoints();
+}
+
+CPlattform::~CPlattform()
+{
+    delete FindObject(kObjectName);
+    if (thePlattform == this)
+        thePlattform = nullptr;
+}
+
+void CPlattform::SetPosition(const Vector3& position)
+{
+    m_position = position;
+    UpdatePlattformObject();
+    UpdateLinkPoints();
+}
+
+void CPlattform::SetOrientation(const Vector3& orientation)
+{
+    m_orientation = orientation;
+    UpdatePlattformObject();
+    UpdateLinkPoints();
+}
+
+void CPlattform::SetPositionXYZ(float x, float y, float z)
+{
+    if (thePlattform)
+        thePlattform->SetPosition({x, y, z});
+}
+
+void CPlattform::SetOrientationXYZ(float a, float b, float c)
+{
+    if (thePlattform)
+        thePlattform->SetOrientation({a, b, c});
+}
+
+bool CPlattform::GetLinkPoint(int i, Vector3& out) const
+{
+    if (i < 1 || i > 6)
+        return false;
+    out = m_linkPoints[i - 1];
+    return true;
+}
+
+bool CPlattform::GetLocalLinkPoint(int i, Vector3& out) const
+{
+    if (i < 1 || i > 6)
+        return false;
+    out = m_localLinkPoints[i - 1];
+    return true;
+}
+
+bool CPlattform::SetLocalLinkPoint(int i, const Vector3& point)
+{
+    if (i < 1 || i > 6)
+        return false;
+    m_localLinkPoints[i - 1] = point;
+    UpdateLinkPoints();
+    return true;
+}
+
+const rotationTrig& CPlattform::Trig()
+{
+    if (!m_bTrigValid || !BitwiseEqual(m_trigOrientation, m_orientation)) {
+        m_trig = ComputeRotationTrig(m_orientation);
+        m_trigOrientation = m_orientation;
+        m_bTrigValid = true;
+    }
+    return m_trig;
+}
+
+void CPlattform::UpdateLinkPoints()
+{
+    const rotationTrig& trig = Trig();
+    for (int i = 0; i < 6; ++i)
+        m_linkPoints[i] = TransformPoint(trig, m_localLinkPoints[i], m_position);
+}
+
+void CPlattform::UpdatePlattformObject()
+{
+    if (COpenGLObject* object = m_object.Get()) {
+        object->SetPosition(m_position);
+        object->SetOrientation(m_orientation);
+    }
+}

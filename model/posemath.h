@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "model/vector3.h"
+
+// Pose arithmetic shared by the kinematics, the drawing and the dialogs.
+//
+// Everything is single precision: each stored intermediate (a sine, a rotated
+// coordinate, a square, a distance) is rounded to float before it is used
+// again, so the servo values come out the same on every build. Rotation
+// convention and frame: see vector3.h.
+//
+// Pure functions without state; safe from any thread.
+
+// Degrees to radians: the float value of pi/180.
+inline constexpr float DegToRad = 0.017453292f;
+
+// The standard functions computed in double and rounded to float once.
+// Inline: the kinematics calls them a few dozen times per pose.
+inline float SinF(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
+inline float CosF(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }
+inline float AsinF(float x) { return static_cast<float>(std::asin(static_cast<double>(x))); }
+inline float AtanF(float x) { return static_cast<float>(std::atan(static_cast<double>(x))); }
+// The float square root is correctly rounded, so it equals the double one
+// rounded to float, only faster.
+inline float SqrtF(float x) { return std::sqrt(x); }
+inline float FabsF(float x) { return std::fabs(x); }
+
+// Sines and cosines of an orientation (A, B, C), computed once and used for
+// many points. The x axis turns by -B, so sinB/cosB hold sin(-B) and cos(-B).
+struct rotationTrig {
+    float sinA = 0.0f;
+    float cosA = 1.0f;
+    float sinB = 0.0f;
+    float cosB = 1.0f;
+    float sinC = 0.0f;
+    float cosC = 1.0f;
+};
+
+rotationTrig ComputeRotationTrig(const Vector3& orientation);
+
+// Ry(A) * Rx(-B) * Rz(C) * p + t: a body point into the parent frame.
+Vector3 TransformPoint(const Vector3& orientation, const Vector3& p, const Vector3& t);
+Vector3 TransformPoint(const rotationTrig& trig, const Vector3& p, const Vector3& t);
+
+// The inverse: a parent-frame point w into the body frame.
+Vector3 InverseTransformPoint(const Vector3& orientation, const Vector3& w, const Vector3& t);
+Vector3 InverseTransformPoint(const rotationTrig& trig, const Vector3& w, const Vector3& t);
+
+// Bit-for-bit equality, for caches keyed on a vector: a NaN matches itself
+// and -0 differs from 0, so a cached result is always the one recomputing gives.
+bool BitwiseEqual(const Vector3& a, const Vector3& b);
+
+inline float Square(float x) { return x * x; }
+
+// The squares are summed in the order y, x, z: float sums depend on the order.
+float Distance(const Vector3& a, const Vector3& b);
+
+// Brings v into the closed range [lo, hi] by whole periods (hi - lo): with
+// 0 and 360, 360 stays 360 and 720 becomes 360. Always terminates: huge
+// values are reduced in one step, NaN stays NaN, and an infinite angle has no
+// meaningful direction, so it becomes NaN. An empty or reversed range leaves
+// v unchanged.
+void Wrap(float& v, float lo, float hi);
+
+// Rounds half up (toward +infinity) to n decimals: -1.25 -> -1.2, 1.25 -> 1.3.
+float RoundTo(float x, int n);
+void RoundVector(float* values, int count, int n);
+
+// At most 5 significant digits, like gcvt(x, 5): "50", "0.125", "1.2346e+10".
+// Independent of the user's locale.
+std::string FormatShort(float x);
+
+// The angle in degrees whose tangent is h / Distance(a, b).
+float ViewAngle(const Vector3& a, const Vector3& b, float h);

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tools/virtualcontroller/servobatchdecoder.h"
+
+namespace {
+
+using Kind = decodeError::Kind;
+using Values = std::array<int, 6>;
+
+const std::string kGood = "(m0105)(m1098)(m2102)(m3100)(m4097)(m5101)";
+const Values kGoodValues{105, 98, 102, 100, 97, 101};
+
+std::string Batch(int value)
+{
+    std::string out;
+    for (int servo = 0; servo < 6; ++servo) {
+        char command[16];
+        std::snprintf(command, sizeof command, "(m%d%03d)", servo, value);
+        out += command;
+    }
+    return out;
+}
+
+struct Decoded {
+    std::vector<Values> batches;
+    std::vector<Kind> errors;
+};
+
+Decoded Decode(const std::vector<std::string>& pieces)
+{
+    CServoBatchDecoder decoder;
+    for (const std::string& piece : pieces)
+        decoder.Feed(piece.data(), piece.size());
+    decoder.Flush();
+    Decoded out;
+    for (const servoBatch& batch : decoder.TakeBatches())
+        out.batches.push_back(batch.values);
+    for (const decodeError& error : decoder.TakeErrors())
+        out.errors.push_back(error.kind);
+    return out;
+}
+
+}  // namespace
+
+TEST(ServoBatchDecoder, TableOfStreams)
+{
+    const std::string interleaved = kGood.substr(0, 10) + Batch(200) + kGood.substr(10);
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<Values> batches;
+        std::vector<Kind> errors;
+    } cases[] = {
+        {"one good batch", {kGood}, {kGoodValues}, {}},
+        {"two batches in one read", {kGood + Batch(10)}, {kGoodValues, Values{10, 10, 10, 10, 10, 10}}, {}},
+        {"limits 010 and 200 are fine", {Batch(10) + Batch(200)}, {Values{10, 10, 10, 10, 10, 10}, Values{200, 200, 200, 200, 200, 200}}, {}},
+        {"garbage before a batch", {"xy\r\n" + kGood}, {kGoodValues}, {Kind::StrayBytes}},
+        {"garbage at the end", {kGood + "zz"}, {kGoodValues}, {Kind::StrayBytes}},
+        {"two writers interleaved", {interleaved}, {Values{200, 200, 200, 200, 200, 200}},
+         {Kind::MalformedCommand, Kind::StrayBytes, Kind::OutOfOrder}},
+        {"value out of range", {"(m0009)(m1201)(m2100)(m3100)(m4100)(m5100)"}, {Values{9, 201, 100, 100, 100, 100}},
+         {Kind::ValueOutOfRange, Kind::ValueOutOfRange}},
+        {"servo 6 does not exist", {"(m6100)" + kGood}, {kGoodValues}, {Kind::MalformedCommand, Kind::StrayBytes}},
+        {"wrong command letter", {"(x0100)" + kGood}, {kGoodValues}, {Kind::MalformedCommand, Kind::StrayBytes}},
+        {"batch cut short by the next", {"(m0100)(m1100)(m2100)" + kGood}, {kGoodValues}, {Kind::IncompleteBatch}},
+        {"servo skipped", {"(m0100)(m2100)(m3100)(m4100)(m5100)" + kGood}, {kGoodValues}, {Kind::OutOfOrder}},
+        {"single command, as the servo tester sends", {"(m2100)"}, {}, {Kind::OutOfOrder}},
+        {"stream ends inside a command", {kGood + "(m01"}, {kGoodValues}, {Kind::IncompleteCommand}},
+        {"stream ends inside a batch", {kGood + "(m0100)(m1100)"}, {kGoodValues}, {Kind::IncompleteBatch}},
+        {"long noise reported in bounded pieces", {std::string(200, 'x')}, {},
+         {Kind::StrayBytes, Kind::StrayBytes, Kind::StrayBytes, Kind::StrayBytes}},
+    };
+    for (const auto& c : cases) {
+        const Decoded decoded = Decode(c.pieces);
+        EXPECT_EQ(decoded.batches, c.batches) << c.name;
+        EXPECT_EQ(decoded.errors, c.errors) << c.name;
+    }
+}
+
+TEST(ServoBatchDecoder, BatchSplitAnywhereAcrossReadsDecodesTheSame)
+{
+    for (std::size_t cut = 1; cut < kGood.size(); ++cut) {
+        const Decoded decoded = Decode({kGood.substr(0, cut), kGood.substr(cut)});
+        EXPECT_EQ(decoded.batches, std::vector<Values>{kGoodValues}) << "cut at " << cut;
+        EXPECT_TRUE(decoded.errors.empty()) << "cut at " << cut;
+    }
+    std::vector<std::string> bytes;
+    for (const char c : kGood)
+        bytes.emplace_back(1, c);
+    EXPECT_EQ(Decode(bytes).batches, std::vector<Values>{kGoodValues});
+}
+
+TEST(ServoBatchDecoder, ErrorsCarryOffsetAndReadableText)
+{
+    CServoBatchDecoder decoder;
+    const std::string stream = "\x01(m0100)(m1(m0100)";
+    decoder.Feed(stream.data(), stream.size());
+    const std::vector<decodeError> errors = decoder.TakeErrors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].offset, 0u);
+    EXPECT_EQ(errors[0].text, "stray bytes \"\\x01\"");
+    EXPECT_EQ(errors[1].offset, 8u);
+    EXPECT_EQ(errors[1].text, "malformed command \"(m1\"");
+    EXPECT_EQ(decoder.CurrentValues()[0], 100);
+    EXPECT_EQ(decoder.CurrentValues()[1], -1);
+}
+
+TEST(ServoBatchDecoder, BatchesAreNumberedFromOne)
+{
+    CServoBatchDecoder decoder;
+    const std::string stream = kGood + kGood;
+    decoder.Feed(stream.data(), stream.size());
+    const std::vector<servoBatch> batches = decoder.TakeBatches();
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].number, 1u);
+    EXPECT_EQ(batches[1].number, 2u);
+    EXPECT_TRUE(decoder.TakeBatches().empty());
+}

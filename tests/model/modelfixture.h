@@ -1,0 +1,29 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "config/inifile.h"
+#include "fakesound.h"
+#include "model/plattform.h"
+#include "model/servo.h"
+#include "scene/openglobject.h"
+
+// A fresh store (it becomes theIniFile) and a counting sound per test; the
+// model's process-wide lists are emptied through the destructors afterwards.
+class ModelTest : public testing::Test {
+protected:
+    void SetUp() override { SetSound(&sound); }
+
+    void TearDown() override
+    {
+        SetSound(nullptr);
+        while (!theServos.empty())
+            delete theServos.back();
+        delete thePlattform;
+        while (!theObjects.empty())
+            delete theObjects.back();
+    }
+
+    CIniFile ini;
+    CFakeSound sound;
+};

@@ -1,0 +1,124 @@
+// kelmarind-pose: the dry run for hand-made poses. Reads the configuration,
+// builds platform and servos as the program does, then reads one pose per
+// line from standard input ("x y z A B C", cm and degrees, blanks or commas
+// between the numbers) and prints the 42 characters the program would send
+// for it, or "unreachable: servo N".
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "config/inifile.h"
+#include "config/messagebox.h"
+#include "link/servocommands.h"
+#include "model/hexapod.h"
+#include "model/plattform.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: kelmarind-pose [--config FILE]\n"
+    "Reads poses \"x y z A B C\" (cm, degrees) from standard input, one per line,\n"
+    "and prints for each the servo batch the program would send, or\n"
+    "\"unreachable: servo N\". The configuration is Kelmarind.ini in the working\n"
+    "directory unless --config names another file.\n";
+
+// Splits a line at blanks, tabs and commas and reads each piece as a whole
+// number in the C locale's notation. False unless there are exactly six.
+bool ParsePose(const std::string& line, float values[6])
+{
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char c : line) {
+        if (c == ' ' || c == '\t' || c == ',' || c == '\r') {
+            if (!piece.empty())
+                pieces.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    if (!piece.empty())
+        pieces.push_back(piece);
+    if (pieces.size() != 6)
+        return false;
+    for (size_t i = 0; i < 6; ++i) {
+        const char* first = pieces[i].data();
+        const char* last = first + pieces[i].size();
+        if (*first == '+')
+            ++first;
+        auto result = std::from_chars(first, last, values[i]);
+        if (result.ec != std::errc() || result.ptr != last)
+            return false;
+    }
+    return true;
+}
+
+class CStderrOnlyMessageBox : public IMessageBox {
+public:
+    MessageAnswer Show(const std::string& text, MessageIcon, MessageButtons) override
+    {
+        std::fprintf(stderr, "kelmarind-pose: %s\n", text.c_str());
+        return MessageAnswer::No;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string configPath = "Kelmarind.ini";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
+            configPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+
+    CStderrOnlyMessageBox messages;
+    SetMessageBox(&messages);
+
+    bool allRead = true;
+    {
+        CIniFile ini;
+        ini.SetFileName(configPath);
+        ini.ReadFile();       // a missing file is reported and the defaults apply
+        ini.SetFileName("");  // a dry run never writes the configuration
+
+        CreateHexapod();
+        std::string line;
+        int lineNumber = 0;
+        while (std::getline(std::cin, line)) {
+            ++lineNumber;
+            float v[6];
+            if (!ParsePose(line, v)) {
+                std::fprintf(stderr, "kelmarind-pose: line %d: expected six numbers x y z A B C\n", lineNumber);
+                allRead = false;
+                continue;
+            }
+            // The pose is taken as given, without wrapping the angles.
+            if (thePlattform) {
+                thePlattform->SetPosition({v[0], v[1], v[2]});
+                thePlattform->SetOrientation({v[3], v[4], v[5]});
+            }
+            std::string batch;
+            const int failed = BuildServoBatch(batch);
+            if (failed == 0)
+                std::printf("%s\n", batch.c_str());
+            else
+                std::printf("unreachable: servo %d\n", failed);
+            std::fflush(stdout);
+        }
+        DestroyHexapod();
+    }
+    SetMessageBox(nullptr);
+    return allRead ? 0 : 1;
+}

@@ -1,0 +1,314 @@
+#include "tools/virtualcontroller/virtualcontroller.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool MakeRaw(int fd)
+{
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0)
+        return false;
+    ::cfmakeraw(&tio);
+    return ::tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+int MillisecondsUntil(Clock::time_point when)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
+
+CVirtualController::CVirtualController() = default;
+
+CVirtualController::~CVirtualController()
+{
+    Stop();
+}
+
+bool CVirtualController::Start(unsigned nBytesPerSecond)
+{
+    if (m_bRunning.load()) {
+        errno = EBUSY;
+        return false;
+    }
+    m_nBytesPerSecond = nBytesPerSecond;
+
+    m_hMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char path[128];
+    if (m_hMaster < 0 || ::grantpt(m_hMaster) != 0 || ::unlockpt(m_hMaster) != 0
+        || ::ptsname_r(m_hMaster, path, sizeof path) != 0) {
+        const int error = errno;
+        CloseAll();
+        errno = error;
+        return false;
+    }
+    m_strSlavePath = path;
+    // Raw on both sides: no echo of the keypad bytes, no line-end translation
+    // before the program has configured the port itself.
+    m_hSlave = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int flags = ::fcntl(m_hMaster, F_GETFL);
+    if (m_hSlave < 0 || !MakeRaw(m_hSlave) || !MakeRaw(m_hMaster) || flags < 0
+        || ::fcntl(m_hMaster, F_SETFL, flags | O_NONBLOCK) != 0
+        || ::pipe2(m_hWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        const int error = errno;
+        CloseAll();
+        errno = error;
+        return false;
+    }
+
+    m_bRunning.store(true);
+    m_thread = std::thread(&CVirtualController::Run, this);
+    return true;
+}
+
+void CVirtualController::Stop()
+{
+    if (!m_bRunning.exchange(false))
+        return;
+    const char wake = 1;
+    [[maybe_unused]] const ssize_t n = ::write(m_hWake[1], &wake, 1);
+    if (m_thread.joinable())
+        m_thread.join();
+
+    {
+        std::lock_guard<std::mutex> sendLock(m_sendMutex);
+        CloseAll();
+    }
+
+    // Whatever was left half done is reported now.
+    std::vector<decodeError> errors;
+    std::function<void(const decodeError&)> errorHandler;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_decoder.Flush();
+        errors = m_decoder.TakeErrors();
+        if (m_bKeepHistory)
+            m_errors.insert(m_errors.end(), errors.begin(), errors.end());
+        errorHandler = m_errorHandler;
+    }
+    m_changed.notify_all();
+    if (errorHandler) {
+        for (const decodeError& error : errors)
+            errorHandler(error);
+    }
+}
+
+void CVirtualController::CloseAll()
+{
+    for (int* fd : {&m_hMaster, &m_hSlave, &m_hWake[0], &m_hWake[1]}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+bool CVirtualController::IsRunning() const
+{
+    return m_bRunning.load();
+}
+
+std::string CVirtualController::SlavePath() const
+{
+    return m_strSlavePath;
+}
+
+void CVirtualController::Run()
+{
+    char buffer[4096];
+    // At line speed the bytes are taken in slices of about 10 ms; the rest
+    // waits in the pseudo-terminal, as on a real line, and holds up the writer
+    // once the buffer is full.
+    const std::size_t slice = m_nBytesPerSecond == 0
+        ? sizeof buffer
+        : std::clamp<std::size_t>(m_nBytesPerSecond / 100, 1, sizeof buffer);
+    Clock::time_point nextRead = Clock::now();
+
+    while (m_bRunning.load()) {
+        int timeout = 100;
+        bool bWantData = true;
+        if (m_nBytesPerSecond != 0 && Clock::now() < nextRead) {
+            timeout = MillisecondsUntil(nextRead);
+            bWantData = false;
+        }
+
+        pollfd fds[2] = {{m_hWake[0], POLLIN, 0}, {m_hMaster, static_cast<short>(bWantData ? POLLIN : 0), 0}};
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0 || (fds[0].revents & POLLIN))
+            continue;  // timeout, signal, or Stop (the loop condition sees it)
+        if (!bWantData || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+
+        const ssize_t n = ::read(m_hMaster, buffer, slice);
+        if (n > 0) {
+            Process(buffer, static_cast<std::size_t>(n));
+            if (m_nBytesPerSecond != 0) {
+                const auto duration = std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(static_cast<double>(n) / m_nBytesPerSecond));
+                nextRead = std::max(nextRead, Clock::now()) + duration;
+            }
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            // No slave open (cannot happen while we hold one): do not spin.
+            ::poll(fds, 1, 50);
+        }
+    }
+}
+
+void CVirtualController::Process(const char* pData, std::size_t nCount)
+{
+    std::vector<servoBatch> batches;
+    std::vector<decodeError> errors;
+    std::function<void(const servoBatch&)> batchHandler;
+    std::function<void(const decodeError&)> errorHandler;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_decoder.Feed(pData, nCount);
+        batches = m_decoder.TakeBatches();
+        errors = m_decoder.TakeErrors();
+        m_nReceived += nCount;
+        m_nBatches += batches.size();
+        if (m_bKeepHistory) {
+            m_strReceived.append(pData, nCount);
+            m_batches.insert(m_batches.end(), batches.begin(), batches.end());
+            m_errors.insert(m_errors.end(), errors.begin(), errors.end());
+        }
+        batchHandler = m_batchHandler;
+        errorHandler = m_errorHandler;
+    }
+    m_changed.notify_all();
+
+    // In stream order, so a reader sees each fault next to its batch.
+    std::size_t b = 0;
+    std::size_t e = 0;
+    while (b < batches.size() || e < errors.size()) {
+        if (e < errors.size() && (b == batches.size() || errors[e].offset < batches[b].offset)) {
+            if (errorHandler)
+                errorHandler(errors[e]);
+            ++e;
+        } else {
+            if (batchHandler)
+                batchHandler(batches[b]);
+            ++b;
+        }
+    }
+}
+
+bool CVirtualController::SendBytes(const char* pBytes, std::size_t nCount)
+{
+    std::lock_guard<std::mutex> sendLock(m_sendMutex);
+    if (!m_bRunning.load() || m_hMaster < 0)
+        return false;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
+    std::size_t done = 0;
+    while (done < nCount) {
+        const ssize_t n = ::write(m_hMaster, pBytes + done, nCount - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        // The program is not reading and the buffer is full: wait a little.
+        pollfd pfd{m_hMaster, POLLOUT, 0};
+        const int left = MillisecondsUntil(deadline);
+        if (left == 0 || (::poll(&pfd, 1, left) < 0 && errno != EINTR))
+            return false;
+    }
+    return true;
+}
+
+bool CVirtualController::SendBytes(const std::string& bytes)
+{
+    return SendBytes(bytes.data(), bytes.size());
+}
+
+std::string CVirtualController::KeypadMessage(char letter, bool bPressed)
+{
+    return std::string{'(', 'K', letter, bPressed ? '0' : '1', ')'};
+}
+
+bool CVirtualController::SendKey(char letter, bool bPressed)
+{
+    return SendBytes(KeypadMessage(letter, bPressed));
+}
+
+std::vector<servoBatch> CVirtualController::Batches() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_batches;
+}
+
+std::vector<decodeError> CVirtualController::Errors() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_errors;
+}
+
+std::string CVirtualController::Received() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strReceived;
+}
+
+std::size_t CVirtualController::ReceivedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nReceived;
+}
+
+std::size_t CVirtualController::BatchCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nBatches;
+}
+
+std::array<int, 6> CVirtualController::CurrentValues() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_decoder.CurrentValues();
+}
+
+bool CVirtualController::WaitForBatches(std::size_t n, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_nBatches >= n; });
+}
+
+bool CVirtualController::WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_nReceived >= n; });
+}
+
+void CVirtualController::SetKeepHistory(bool bKeep)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bKeepHistory = bKeep;
+}
+
+void CVirtualController::SetBatchHandler(std::function<void(const servoBatch&)> handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_batchHandler = std::move(handler);
+}
+
+void CVirtualController::SetErrorHandler(std::function<void(const decodeError&)> handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_errorHandler = std::move(handler);
+}

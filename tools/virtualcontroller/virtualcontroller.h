@@ -1,0 +1,106 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/virtualcontroller/servobatchdecoder.h"
+
+// A stand-in for the hexapod's servo controller on a pseudo-terminal, so the
+// program runs without hardware and tests have a real peer on a real tty.
+//
+// Start() creates the pseudo-terminal; the program opens SlavePath() as its
+// serial port (section "COM", key "device<n>"). The controller decodes every
+// byte the program writes (CServoBatchDecoder) and can send bytes back, such
+// as the remote keypad's messages "(K" letter "0)" (pressed) and
+// "(K" letter "1)" (released).
+//
+// The controller keeps a descriptor of the slave side open itself, so the
+// program may close and reopen its port as often as it likes. It sets neither
+// TIOCEXCL nor a lock on the slave: the program's own exclusive open must work.
+//
+// Threads: one reader thread of its own. Every public operation may be called
+// from any thread, except that Stop() must not be called from a handler.
+// Handlers run on the reader thread, without any lock held.
+class CVirtualController {
+public:
+    // Bytes per second of a real 9600-baud line (10 bits per byte).
+    static constexpr unsigned kLineSpeed = 960;
+
+    CVirtualController();
+    ~CVirtualController();
+
+    CVirtualController(const CVirtualController&) = delete;
+    CVirtualController& operator=(const CVirtualController&) = delete;
+
+    // Opens the pseudo-terminal and starts reading. nBytesPerSecond 0 takes
+    // bytes as fast as they come; kLineSpeed takes them as a real line
+    // delivers them, so the writer waits as on real hardware once the
+    // pseudo-terminal's buffer is full. False (with errno set) on failure.
+    bool Start(unsigned nBytesPerSecond = 0);
+    // Stops reading and closes the pseudo-terminal; the program's writes then
+    // fail as on a pulled USB adapter. Safe to call more than once.
+    void Stop();
+    bool IsRunning() const;
+    std::string SlavePath() const;
+
+    // Sends bytes to the program; false when stopped or when the program has
+    // not taken them within a second.
+    bool SendBytes(const char* pBytes, std::size_t nCount);
+    bool SendBytes(const std::string& bytes);
+    // Sends the keypad message of key letter 'A' to 'M'.
+    bool SendKey(char letter, bool bPressed);
+    static std::string KeypadMessage(char letter, bool bPressed);
+
+    // What arrived so far. Without history (SetKeepHistory(false)) only the
+    // counts and the current values are kept.
+    std::vector<servoBatch> Batches() const;
+    std::vector<decodeError> Errors() const;
+    std::string Received() const;
+    std::size_t ReceivedCount() const;
+    std::size_t BatchCount() const;
+    std::array<int, 6> CurrentValues() const;
+
+    // Wait until at least n batches (or bytes) have arrived; false on timeout.
+    bool WaitForBatches(std::size_t n, std::chrono::milliseconds timeout) const;
+    bool WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const;
+
+    // Call before Start(). A long-running controller turns the history off.
+    void SetKeepHistory(bool bKeep);
+    void SetBatchHandler(std::function<void(const servoBatch&)> handler);
+    void SetErrorHandler(std::function<void(const decodeError&)> handler);
+
+private:
+    void Run();
+    void Process(const char* pData, std::size_t nCount);
+    void CloseAll();
+
+    int m_hMaster = -1;
+    int m_hSlave = -1;              // held open so the program may reopen its port
+    int m_hWake[2] = {-1, -1};      // wakes the reader for Stop()
+    std::string m_strSlavePath;
+    unsigned m_nBytesPerSecond = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_bRunning{false};
+
+    mutable std::mutex m_mutex;     // guards everything below
+    mutable std::condition_variable m_changed;
+    CServoBatchDecoder m_decoder;
+    bool m_bKeepHistory = true;
+    std::vector<servoBatch> m_batches;
+    std::vector<decodeError> m_errors;
+    std::string m_strReceived;
+    std::size_t m_nReceived = 0;
+    std::size_t m_nBatches = 0;
+    std::function<void(const servoBatch&)> m_batchHandler;
+    std::function<void(const decodeError&)> m_errorHandler;
+
+    std::mutex m_sendMutex;         // one sender at a time; Stop() waits for it
+};
