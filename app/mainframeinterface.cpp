@@ -1,0 +1,10 @@
+#include "app/mainframeinterface.h"
+
+#include <QObject>
+
+#include "app/namedwindows.h"
+
+IMainFrame* TheMainFrame()
+{
+    return dynamic_cast<IMainFrame*>(LookupNamedWindow("m_pCMainFrame"));
+}
