@@ -26,8 +26,8 @@ using StlFacetSink = std::function<void(const StlFacet&)>;
 // Bytes after the promised facets are ignored. Nothing is kept or allocated
 // in proportion to the count a file claims: a broken count costs nothing.
 //
-// Vertex coordinates are divided by the divisor (the scene uses 10, its STL
-// files being in tenths of its units); normals are passed on as read.
+// Vertex coordinates are divided by the divisor (the scene passes 10: its STL
+// files hold ten times its coordinates); normals are passed on as read.
 //
 // Threads: one reader belongs to one thread; readers are independent.
 class CStlReader {

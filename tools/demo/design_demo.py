@@ -102,9 +102,7 @@ def wrap(v, lo=0.0, hi=360.0):
 
 
 def polar_angle(x, y, radius):
-    q = f32(y / radius)
-    if q > 1.0 or q < -1.0:
-        return None                      # rounding pushed it off the circle
+    q = min(max(f32(y / radius), -1.0), 1.0)   # rounding may push it off the circle
     t = f32(fasin(q) / DEG)
     if x >= 0 and y >= 0:
         return t
@@ -127,10 +125,9 @@ def intersect_circles(px, py, R, r):
     h = f32(-p * 0.5)
     s = fsqrt(d)
     y1, y2 = f32(h - s), f32(h + s)
-    u1, u2 = f32(f32(R * R) - f32(y1 * y1)), f32(f32(R * R) - f32(y2 * y2))
-    if u1 < 0 or u2 < 0:
-        return None
-    x1, x2 = fsqrt(u1), fsqrt(u2)
+    # A lever near the vertical may come out a hair beyond its circle.
+    x1 = fsqrt(max(0.0, f32(f32(R * R) - f32(y1 * y1))))
+    x2 = fsqrt(max(0.0, f32(f32(R * R) - f32(y2 * y2))))
     cands = [(x1, y1), (x2, y2), (-x1, y1), (-x2, y2)]
 
     def residual(c):
@@ -172,8 +169,6 @@ class Servo:
         a2 = polar_angle(s2[0], s2[1], self.arm)
         D = fsqrt(f32(f32(P[0] * P[0]) + f32(P[1] * P[1])))
         aL = polar_angle(P[0], P[1], D)
-        if a1 is None or a2 is None or aL is None:
-            return None
         lo, hi = min(a1, a2), max(a1, a2)
         first, second = (lo, hi) if lo <= aL <= hi else (hi, lo)
         phi = first if self.used == 1 else second
@@ -475,8 +470,10 @@ def ini_text(angles=None):
                           ("diffuse", "0.2,0.24,0.32"), ("specular", "0,0,0"),
                           ("position", "-60,35,-45"), ("drawpoint", "0")])
     # Arrows, Page Up/Down and W A S D Q E in Windows key numbers; Home centres.
+    # "leftback" runs "Lenkrad rechts" and "rightback" "Lenkrad links", so A
+    # (steer left) is stored under "rightback".
     section("keyboard", [("left", "37"), ("right", "39"), ("up", "33"), ("down", "34"),
-                         ("front", "40"), ("back", "38"), ("leftback", "65"), ("rightback", "68"),
+                         ("front", "40"), ("back", "38"), ("leftback", "68"), ("rightback", "65"),
                          ("backdown", "83"), ("frontdown", "87"), ("leftdown", "81"),
                          ("rightdown", "69"), ("zeroposition", "36")])
     section("COM", [("port", "1"), ("connect", "0")])

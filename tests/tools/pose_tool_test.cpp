@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "childprocess.h"
+#include "tempdir.h"
+
+namespace {
+
+struct PoseRun {
+    int status;
+    std::string output;
+    std::string error;
+};
+
+PoseRun RunPoseTool(const std::vector<std::string>& args, const std::string& input, const std::string& dir = "")
+{
+    std::vector<std::string> argv{KELMARIND_POSE_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    CChildProcess tool(argv, dir);
+    EXPECT_TRUE(tool.Started());
+    tool.Write(input);
+    tool.CloseInput();
+    const int status = tool.Wait(10000);
+    return {status, tool.Output(), tool.Error()};
+}
+
+const std::string kDemo = KELMARIND_EXAMPLES_DIR "/Kelmarind.ini";
+
+}  // namespace
+
+TEST(PoseTool, PrintsOneLinePerPose)
+{
+    const PoseRun run = RunPoseTool({"--config", kDemo},
+                                    "0 21 0 0 0 0\n"
+                                    "0,21,0,0,0,10\n"
+                                    "  0\t21 , 0 0 0 0  \r\n"
+                                    "0 60 0 0 0 0\n");
+    EXPECT_EQ(run.status, 0) << run.error;
+    const std::string centre = "(m0104)(m1105)(m2104)(m3105)(m4104)(m5105)";
+    const std::vector<std::string> lines = {centre, "", centre, "unreachable: servo 1"};
+    size_t begin = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        size_t end = run.output.find('\n', begin);
+        ASSERT_NE(end, std::string::npos) << run.output;
+        const std::string line = run.output.substr(begin, end - begin);
+        if (!lines[i].empty())
+            EXPECT_EQ(line, lines[i]);
+        else
+            EXPECT_EQ(line.size(), 42u) << line;
+        begin = end + 1;
+    }
+    EXPECT_EQ(begin, run.output.size());
+}
+
+TEST(PoseTool, ABadLineIsNamedAndSkippedAndTheStatusIsOne)
+{
+    const PoseRun run = RunPoseTool({"--config", kDemo}, "0 21 0 0 0 0\n1 2 3\n0 21 0 0 0 zero\n0 21 0 0 0 0 7\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.error.find("line 2"), std::string::npos) << run.error;
+    EXPECT_NE(run.error.find("line 3"), std::string::npos) << run.error;
+    EXPECT_NE(run.error.find("line 4"), std::string::npos) << run.error;
+    EXPECT_EQ(run.output, "(m0104)(m1105)(m2104)(m3105)(m4104)(m5105)\n");
+}
+
+TEST(PoseTool, ReadsKelmarindIniInTheWorkingDirectoryAndNeverWritesIt)
+{
+    CTempDir dir;
+    WriteTextFile(dir.File("Kelmarind.ini"), ReadTextFile(kDemo));
+    const PoseRun run = RunPoseTool({}, "0 21 0 0 0 0\n", dir.Path().string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "(m0104)(m1105)(m2104)(m3105)(m4104)(m5105)\n");
+    EXPECT_EQ(ReadTextFile(dir.File("Kelmarind.ini")), ReadTextFile(kDemo));
+}
+
+TEST(PoseTool, AMissingConfigurationIsReportedAndNothingIsReachable)
+{
+    CTempDir dir;
+    const PoseRun run = RunPoseTool({}, "0 21 0 0 0 0\n", dir.Path().string());
+    EXPECT_NE(run.error.find("Fehler bei .GetStatus() von Kelmarind.ini"), std::string::npos) << run.error;
+    EXPECT_EQ(run.output, "unreachable: servo 1\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("Kelmarind.ini")));
+}

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "childprocess.h"
+#include "tempdir.h"
+
+TEST(VirtualControllerTool, PrintsItsPathShowsBatchesAndKeepsTheLink)
+{
+    CTempDir dir;
+    const std::string link = dir.File("servo-controller");
+    CChildProcess controller({KELMARIND_VIRTUAL_CONTROLLER, "--link", link});
+    ASSERT_TRUE(controller.Started());
+    const std::string first = controller.ReadOutputUntil("\n", 5000);
+    ASSERT_NE(first.find('\n'), std::string::npos);
+    const std::string path = first.substr(0, first.find('\n'));
+    EXPECT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+    controller.ReadOutputUntil("linked ", 5000);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+    const int fd = open(link.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    const std::string batch = "(m0105)(m1098)(m2102)(m3100)(m4097)(m5101)";
+    ASSERT_EQ(write(fd, batch.data(), batch.size()), static_cast<ssize_t>(batch.size()));
+    const std::string shown = controller.ReadOutputUntil("105 098 102 100 097 101", 5000);
+    EXPECT_NE(shown.find("105 098 102 100 097 101"), std::string::npos) << shown;
+
+    const std::string garbage = "(m0105)xx" + batch;
+    ASSERT_EQ(write(fd, garbage.data(), garbage.size()), static_cast<ssize_t>(garbage.size()));
+    const std::string reported = controller.ReadOutputUntil("error at byte", 5000);
+    EXPECT_NE(reported.find("error at byte"), std::string::npos) << reported;
+
+    // Keys typed on its input become keypad messages on the line.
+    controller.Write("a");
+    char message[5] = {};
+    size_t got = 0;
+    for (int tries = 0; tries < 500 && got < sizeof message; ++tries) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10) > 0) {
+            ssize_t n = read(fd, message + got, sizeof message - got);
+            if (n > 0)
+                got += static_cast<size_t>(n);
+        }
+    }
+    EXPECT_EQ(std::string(message, got), "(KA0)");
+    close(fd);
+
+    kill(controller.Pid(), SIGTERM);
+    EXPECT_EQ(controller.Wait(5000), 0);
+    EXPECT_FALSE(std::filesystem::exists(link)) << "the link is removed at exit";
+    EXPECT_FALSE(controller.Output().empty());
+}
