@@ -29,6 +29,9 @@
 //    mixed with another writer's bytes. A write waits until the line takes
 //    the bytes; there is no write timeout.
 //  - IsOpen may be called from any thread.
+//  - NativeHandle belongs to the user-interface thread: the main frame
+//    watches the descriptor for arriving bytes. The descriptor is only
+//    valid until the link closes; read through ReadAvailable, never directly.
 //  - ClosePort takes the same mutex, so it waits for a write in progress and
 //    never closes the device under a writer.
 //  - When a write finds the device gone (USB adapter pulled), the writing
@@ -66,6 +69,8 @@ public:
     // count (0 when nothing is there or the link is closed). Never waits:
     // the main frame drains the remote keypad with it on every timer tick.
     std::size_t ReadAvailable(char* pBuffer, std::size_t nMax);
+    // The open device's file descriptor, -1 while closed.
+    int NativeHandle() const { return m_hPort.load(); }
 
     // Bit i set when port i + 1 can be opened now.
     std::uint32_t ScanPorts() const;

@@ -26,6 +26,11 @@ void SetMoveHooks(CMoveHooks hooks)
     theMoveHooks = std::move(hooks);
 }
 
+const CMoveHooks& GetMoveHooks()
+{
+    return theMoveHooks;
+}
+
 std::recursive_mutex& MoveLock()
 {
     static std::recursive_mutex lock;

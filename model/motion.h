@@ -58,6 +58,9 @@ struct CMoveHooks {
 };
 
 void SetMoveHooks(CMoveHooks hooks);
+// The hooks installed now, so a part can add its own and keep the others'.
+// Safe to read from any thread while nobody calls SetMoveHooks.
+const CMoveHooks& GetMoveHooks();
 
 // The lock around a whole move. Recursive, so a dialog that holds it while it
 // changes the pose may call ApplyPose.

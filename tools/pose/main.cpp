@@ -1,12 +1,17 @@
-// kelmarind-pose: the dry run for hand-made poses. Reads the configuration,
-// builds platform and servos as the program does, then reads one pose per
-// line from standard input ("x y z A B C", cm and degrees, blanks or commas
-// between the numbers) and prints the 42 characters the program would send
-// for it, or "unreachable: servo N".
+// kelmarind-pose: the dry run for hand-made poses and scripts. Reads the
+// configuration, builds platform and servos as the program does, then reads
+// one pose per line from standard input ("x y z A B C", cm and degrees,
+// blanks or commas between the numbers) and prints the 42 characters the
+// program would send for it, or "unreachable: servo N".
+//
+// With --script it plays a script file instead, without waiting: from the
+// configuration's platform pose, every part as the playback takes it (all
+// steps, interpolated and relative parts alike), one line per part.
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,15 +21,21 @@
 #include "link/servocommands.h"
 #include "model/hexapod.h"
 #include "model/plattform.h"
+#include "recorder/scriptfile.h"
+#include "recorder/scriptsteps.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: kelmarind-pose [--config FILE]\n"
+    "usage: kelmarind-pose [--config FILE] [--script FILE]\n"
     "Reads poses \"x y z A B C\" (cm, degrees) from standard input, one per line,\n"
     "and prints for each the servo batch the program would send, or\n"
     "\"unreachable: servo N\". The configuration is Kelmarind.ini in the working\n"
-    "directory unless --config names another file.\n";
+    "directory unless --config names another file.\n"
+    "With --script, plays the script file (as recordfile.txt) from the\n"
+    "configuration's platform pose without waiting and prints one line per part:\n"
+    "\"N: \" and the batch of the pose the part ends on, \"N: unreachable: servo K\"\n"
+    "or \"N: skipped\".\n";
 
 // Splits a line at blanks, tabs and commas and reads each piece as a whole
 // number in the C locale's notation. False unless there are exactly six.
@@ -57,6 +68,36 @@ bool ParsePose(const std::string& line, float values[6])
     return true;
 }
 
+void PrintBatchOrFailure(const char* prefix)
+{
+    std::string batch;
+    const int failed = BuildServoBatch(batch);
+    if (failed == 0)
+        std::printf("%s%s\n", prefix, batch.c_str());
+    else
+        std::printf("%sunreachable: servo %d\n", prefix, failed);
+    std::fflush(stdout);
+}
+
+// Every part through the playback's own steps, one after the other.
+void DryRunScript(const std::deque<scriptPartForHexapod>& parts)
+{
+    int number = 0;
+    for (const scriptPartForHexapod& part : parts) {
+        ++number;
+        const std::string prefix = std::to_string(number) + ": ";
+        if (IsSkipped(part)) {
+            std::printf("%sskipped\n", prefix.c_str());
+            continue;
+        }
+        const unsigned int count = StepCount(part);
+        for (unsigned int i = 0; i < count; ++i)
+            ExecuteStep(StepOfPart(part, i, count), nullptr);
+        PrintBatchOrFailure(prefix.c_str());
+    }
+    std::fflush(stdout);
+}
+
 class CStderrOnlyMessageBox : public IMessageBox {
 public:
     MessageAnswer Show(const std::string& text, MessageIcon, MessageButtons) override
@@ -71,9 +112,12 @@ public:
 int main(int argc, char** argv)
 {
     std::string configPath = "Kelmarind.ini";
+    std::string scriptPath;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
             configPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
+            scriptPath = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -89,33 +133,42 @@ int main(int argc, char** argv)
     bool allRead = true;
     {
         CIniFile ini;
+        // The script is read through the store first, as the program reads
+        // it, and the store emptied again before the configuration comes.
+        std::deque<scriptPartForHexapod> parts;
+        if (!scriptPath.empty()) {
+            ini.SetFileName(scriptPath);
+            if (ini.ReadFile())
+                ReadScriptParts(ini, parts);
+            else
+                allRead = false;
+            ini.Clear();
+        }
         ini.SetFileName(configPath);
         ini.ReadFile();       // a missing file is reported and the defaults apply
         ini.SetFileName("");  // a dry run never writes the configuration
 
         CreateHexapod();
-        std::string line;
-        int lineNumber = 0;
-        while (std::getline(std::cin, line)) {
-            ++lineNumber;
-            float v[6];
-            if (!ParsePose(line, v)) {
-                std::fprintf(stderr, "kelmarind-pose: line %d: expected six numbers x y z A B C\n", lineNumber);
-                allRead = false;
-                continue;
+        if (!scriptPath.empty()) {
+            DryRunScript(parts);
+        } else {
+            std::string line;
+            int lineNumber = 0;
+            while (std::getline(std::cin, line)) {
+                ++lineNumber;
+                float v[6];
+                if (!ParsePose(line, v)) {
+                    std::fprintf(stderr, "kelmarind-pose: line %d: expected six numbers x y z A B C\n", lineNumber);
+                    allRead = false;
+                    continue;
+                }
+                // The pose is taken as given, without wrapping the angles.
+                if (thePlattform) {
+                    thePlattform->SetPosition({v[0], v[1], v[2]});
+                    thePlattform->SetOrientation({v[3], v[4], v[5]});
+                }
+                PrintBatchOrFailure("");
             }
-            // The pose is taken as given, without wrapping the angles.
-            if (thePlattform) {
-                thePlattform->SetPosition({v[0], v[1], v[2]});
-                thePlattform->SetOrientation({v[3], v[4], v[5]});
-            }
-            std::string batch;
-            const int failed = BuildServoBatch(batch);
-            if (failed == 0)
-                std::printf("%s\n", batch.c_str());
-            else
-                std::printf("unreachable: servo %d\n", failed);
-            std::fflush(stdout);
         }
         DestroyHexapod();
     }

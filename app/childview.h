@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+
+#include <QPointer>
+#include <QWindow>
+
+#include "scene/openglfunctions.h"
+
+class QWidget;
+
+// The main view: the OpenGL window in the main frame's client area. It owns
+// the render context with the scene, moves the camera with the mouse, and is
+// the view that every input device names when it runs a command.
+//
+// Mouse navigation, one pixel being one unit or one degree: the middle button
+// slides the camera in the view plane, the right button turns it, the wheel
+// moves it in depth (120 per notch = 12 units); the left button moves in the
+// mode chosen with the tool bar or the viewpoint dialog. Movement navigates
+// only while a button, Shift or Ctrl is held, or a key is held down.
+//
+// The frame puts Widget() into its client area and calls Create() from its
+// own creation. The view is a window of its own, drawn directly by the render
+// context; Widget() embeds it. The view must be destroyed before that widget
+// (as a member of the frame it is): the widget would otherwise delete it.
+//
+// Threads: everything runs on the user-interface thread except
+// ExecuteAndRelease, which any thread may call.
+class CChildView : public QWindow {
+public:
+    // Creates the render context and the scene (not yet loaded) and
+    // registers the view as "m_pWnd" (class "CChildView").
+    CChildView();
+    ~CChildView() override;
+
+    // The widget that shows the view inside parent; made once. It takes the
+    // keyboard focus for the view.
+    QWidget* Widget(QWidget* parent);
+
+    // The view's creation: its native window, then the GL context with the
+    // whole scene, which is loaded now; the key-release processing is posted
+    // so the start ends with no mode and a fresh picture. False when the
+    // window cannot be created.
+    bool Create();
+
+    // Runs the command on the calling thread, then the key-release processing
+    // on the user-interface thread before returning. A worker waits here for
+    // the user-interface thread, so whoever stops a worker keeps handling
+    // events until it has ended.
+    void ExecuteAndRelease(int nCommand, float fFactor);
+    // The key release: no key held, no pressed movement button, no mouse
+    // mode; redraw.
+    void OnKeyRelease();
+
+    // Adds to the scene position and the angles A, B, C (each kept within
+    // 0 to 360). No redraw.
+    void MoveCamera(float dx, float dy, float dz, float dA, float dB, float dC);
+    // Sets the scene position and the angles (kept within 0 to 360). No redraw.
+    void SetCameraPose(float x, float y, float z, float a, float b, float c);
+
+    COpenGLFunctions m_openGL;
+    bool m_bKeyHeld = false;
+    int m_lastMouseX = 0;
+    int m_lastMouseY = 0;
+    bool m_bRecording = false;
+    std::chrono::steady_clock::time_point m_recordStart;
+
+protected:
+    bool event(QEvent* e) override;
+    void exposeEvent(QExposeEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    // The movement algorithm; bFlags: a button, Shift or Ctrl is held.
+    void OnMouseMove(bool bFlags, int x, int y);
+    void RedrawViews();
+
+    QPointer<QWidget> m_pContainer;
+    int m_nWindowIndex = 0;  // in the named-window registry
+};

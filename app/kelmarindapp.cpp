@@ -1,0 +1,229 @@
+#include "app/kelmarindapp.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include "app/mainframe.h"
+#include "app/namedwindows.h"
+#include "app/qtmessagebox.h"
+#include "dialogs/aboutdlg.h"
+#include "link/servocommands.h"
+#include "model/linuxsound.h"
+#include "model/motion.h"
+#include "scene/openglfunctions.h"
+
+namespace {
+
+CKelmarindApp* theApp = nullptr;
+
+// The signal handler only writes a byte here; the event loop reads it.
+int theSignalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(theSignalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool OnUserInterfaceThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+CMainFrame* FindMainFrame()
+{
+    return dynamic_cast<CMainFrame*>(LookupNamedWindow("m_pCMainFrame"));
+}
+
+}  // namespace
+
+CKelmarindApp::CKelmarindApp(IMessageBox* pMessageBox, ISound* pSound)
+{
+    theApp = this;
+    if (!pMessageBox) {
+        m_pOwnMessageBox = std::make_unique<CQtMessageBox>();
+        pMessageBox = m_pOwnMessageBox.get();
+    }
+    SetMessageBox(pMessageBox);
+    if (!pSound) {
+        m_pOwnSound = std::make_unique<CLinuxSound>();
+        pSound = m_pOwnSound.get();
+    }
+    SetSound(pSound);
+}
+
+CKelmarindApp::~CKelmarindApp()
+{
+    m_pSignalNotifier.reset();
+    // The frame takes the view, the render context and the scene with it;
+    // the scene stores itself into theIniFile on the way.
+    m_pMainFrame.reset();
+    theNamedWindows().Clear();
+    SetMoveHooks({});
+    CMainFrame::SetScriptExistsHook({});
+    m_serialCom.ClosePort();
+    SetSound(nullptr);
+    m_pOwnSound.reset();
+    SetMessageBox(nullptr);
+    m_pOwnMessageBox.reset();
+    if (theApp == this)
+        theApp = nullptr;
+    // theIniFile writes "Kelmarind.ini" as its members go.
+}
+
+CKelmarindApp* CKelmarindApp::Instance()
+{
+    return theApp;
+}
+
+bool CKelmarindApp::InitInstance()
+{
+    theIniFile.SetFileName("Kelmarind.ini");
+    theIniFile.ReadFile();  // a missing file was reported; the defaults do
+
+    InstallMoveHooks();
+
+    m_pMainFrame = std::make_unique<CMainFrame>(m_serialCom);
+    m_pMainFrame->SetCommandHandler([this](int nId) {
+        if (nId != ID_APP_ABOUT)
+            return false;
+        OnAppAbout();
+        return true;
+    });
+    if (!m_pMainFrame->Create())
+        return false;
+
+    const QIcon icon(QStringLiteral(":/icons/kelmarind.svg"));
+    m_pMainFrame->setWindowIcon(icon);
+    QApplication::setWindowIcon(icon);
+
+    m_pMainFrame->showNormal();
+    m_pMainFrame->repaint();
+
+    if (theIniFile.GetInt("3D", "init") != 0) {
+        m_pMainFrame->m_b3DRequested = true;
+        m_pMainFrame->Apply3DMode();  // 3D mode itself is still to be built
+    }
+
+    const int port = theIniFile.GetInt("COM", "port");
+    if (theIniFile.GetInt("COM", "connect") > 0)
+        m_serialCom.OpenPort(port);
+
+    // Signals that came during start-up wait in the pipe until the event
+    // loop runs; closing the window from a message box's loop here would
+    // leave the program running.
+    WatchSignals();
+    ScheduleScreenshot();
+    return true;
+}
+
+void CKelmarindApp::InstallMoveHooks()
+{
+    CMoveHooks hooks;
+    hooks.setActiveMove = [](int nCommand) {
+        if (IMainFrame* frame = TheMainFrame())
+            frame->SetActiveMove(nCommand);
+    };
+    hooks.sendAllServos = [this] { return SendAllServos(m_serialCom); };
+    // Workers do not draw: after their move the view's key release, handed
+    // to this thread, redraws.
+    hooks.redrawViews = [](CChildView*) {
+        if (OnUserInterfaceThread() && theOpenGLFunctions)
+            theOpenGLFunctions->RedrawViews();
+    };
+    hooks.statusText = [](const std::string& text) {
+        auto show = [text] {
+            if (CMainFrame* frame = FindMainFrame())
+                frame->SetMessageText(QString::fromStdString(text));
+        };
+        if (OnUserInterfaceThread())
+            show();
+        else if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    };
+    hooks.recorderCommand = [](int, CChildView*) {};
+    SetMoveHooks(std::move(hooks));
+}
+
+void CKelmarindApp::OnAppAbout()
+{
+    CAboutDlg dlg(m_pMainFrame.get());
+    dlg.exec();
+}
+
+void CKelmarindApp::CloseMainWindow()
+{
+    if (m_pMainFrame)
+        m_pMainFrame->close();
+    else
+        QCoreApplication::quit();
+}
+
+bool CKelmarindApp::InstallSignalHandlers()
+{
+    if (theSignalPipe[0] < 0 && ::pipe2(theSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        if (::sigaction(sig, &action, nullptr) != 0)
+            return false;
+    }
+    return true;
+}
+
+void CKelmarindApp::WatchSignals()
+{
+    if (theSignalPipe[0] < 0)
+        return;
+    m_pSignalNotifier = std::make_unique<QSocketNotifier>(theSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(m_pSignalNotifier.get(), &QSocketNotifier::activated, m_pSignalNotifier.get(), [this] {
+        char bytes[16];
+        while (::read(theSignalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        CloseMainWindow();
+    });
+}
+
+void CKelmarindApp::ScheduleScreenshot()
+{
+    // A hidden aid for the documentation: KELMARIND_SCREENSHOT=file.png
+    // grabs the main window from the screen (the GL view included) once the
+    // scene is drawn, then ends the program as the user would.
+    const char* path = std::getenv("KELMARIND_SCREENSHOT");
+    if (!path || !*path)
+        return;
+    int delayMs = 1500;
+    if (const char* delay = std::getenv("KELMARIND_SCREENSHOT_DELAY"))
+        delayMs = std::atoi(delay);
+    const QString file = QString::fromLocal8Bit(path);
+    QTimer::singleShot(delayMs, m_pMainFrame.get(), [this, file] {
+        CMainFrame* frame = m_pMainFrame.get();
+        if (QScreen* screen = frame->screen()) {
+            const QRect r = frame->frameGeometry();
+            const QPixmap shot = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height());
+            if (shot.isNull() || !shot.save(file))
+                std::fprintf(stderr, "kelmarind: cannot write %s\n", file.toLocal8Bit().constData());
+        }
+        CloseMainWindow();
+    });
+}

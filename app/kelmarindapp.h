@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+
+#include "config/inifile.h"
+#include "link/serialcom.h"
+
+class CMainFrame;
+class IMessageBox;
+class ISound;
+class QSocketNotifier;
+
+// The application object: owns the configuration store, the serial link,
+// the named-window registry, the program's sound output and message boxes,
+// and the main frame. One exists while the program runs; it is created after
+// the QApplication and destroyed before it.
+//
+// Start-up (InitInstance): read "Kelmarind.ini"; build the main frame (its
+// dialogs and the main view); create its windows (the view loads the scene);
+// set the icon; show it; 3D mode when asked for; open the serial link when
+// "COM"/"connect" is greater than 0.
+//
+// Shutdown (destructor), in this order: the main frame goes, with it the
+// view, the render context and the scene, which stores itself into the
+// configuration; the registry is emptied; the link is closed; the sound and
+// message boxes are taken away; the store writes "Kelmarind.ini" last.
+//
+// SIGTERM, SIGINT and SIGHUP close the main window as the user would, so the
+// configuration is saved as at a normal exit (InstallSignalHandlers).
+//
+// Threads: user-interface thread, except the move hooks it installs, which
+// run on whichever thread moves the platform.
+class CKelmarindApp {
+public:
+    // Without a message box or sound the application uses the real ones
+    // (Qt message boxes, the desktop's sounds); tests pass fakes.
+    explicit CKelmarindApp(IMessageBox* pMessageBox = nullptr, ISound* pSound = nullptr);
+    ~CKelmarindApp();
+
+    CKelmarindApp(const CKelmarindApp&) = delete;
+    CKelmarindApp& operator=(const CKelmarindApp&) = delete;
+
+    // False when the main frame's windows cannot be created; the program
+    // then ends (the configuration is still written back).
+    bool InitInstance();
+
+    // Command 57664: the about box, modal.
+    void OnAppAbout();
+
+    // Closes the main window as the user would; the program ends with it.
+    void CloseMainWindow();
+
+    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    static CKelmarindApp* Instance();
+
+    // Makes SIGTERM, SIGINT and SIGHUP end the program in order. Call first
+    // thing in main(): a signal that arrives before the event loop runs is
+    // kept and handled as soon as it does.
+    static bool InstallSignalHandlers();
+
+    // Members in order of construction: the store first, so it is the
+    // process-wide store before anything reads the configuration, and is
+    // written last.
+    CIniFile theIniFile;
+    CSerialCom m_serialCom;
+
+private:
+    void InstallMoveHooks();
+    void WatchSignals();
+    void ScheduleScreenshot();
+
+    std::unique_ptr<IMessageBox> m_pOwnMessageBox;
+    std::unique_ptr<ISound> m_pOwnSound;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<QSocketNotifier> m_pSignalNotifier;
+};

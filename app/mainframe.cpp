@@ -1,0 +1,614 @@
+#include "app/mainframe.h"
+
+#include <poll.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/lockkeys.h"
+#include "app/namedwindows.h"
+#include "config/inifile.h"
+#include "link/serialcom.h"
+#include "model/motion.h"
+#include "resources/strings.h"
+#include "scene/openglfunctions.h"
+#include "scene/openglscene.h"
+
+namespace {
+
+// The idle refresh of update states and lock lights.
+constexpr int kIdlePeriodMs = 100;
+// One drain takes at most this much before the event loop gets its turn
+// again, so a controller that floods the line cannot freeze the window.
+constexpr std::size_t kMaxDrainBytes = 64 * 1024;
+
+std::function<bool()> theScriptExistsHook;
+
+bool ScriptExists()
+{
+    return theScriptExistsHook && theScriptExistsHook();
+}
+
+// The line reports a hang-up or an error (the device or its peer is gone).
+bool LineHungUp(int fd)
+{
+    if (fd < 0)
+        return true;
+    pollfd pfd{fd, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool OnUserInterfaceThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QString Text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString Text(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CSerialCom& link)
+    : QMainWindow(nullptr),
+      m_dlgPlattformSettings(this),
+      m_dlgServoSettings(this),
+      m_dlgObjectSettings(this),
+      m_dlgLightSettings(this),
+      m_dlgSceneNavigation(this),
+      m_dlgStrgServoTester(this),
+      m_dlgStrgSettings(this),
+      m_dlgSceneSettings(this),
+      m_dlgConfigKeyboard(this),
+      m_dlgConfigJoystick(this),
+      m_dlgInfo3DMaus(this),
+      m_dlgError3D(this),
+      m_wndView2A(156),
+      m_wndView2B(155),
+      m_link(link),
+      m_wndStatusBar(new QStatusBar(this)),
+      m_wndToolBar(new QToolBar(this)),
+      m_wndMoveBar(new QToolBar(this)),
+      m_pPollTimer(new QTimer(this)),
+      m_pIdleTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("CMainFrame"));
+    theNamedWindows().RegisterNamedWindow("m_pMainWnd", this, 0, std::string());
+    theNamedWindows().RegisterNamedWindow("m_pMainWnd", this, 0, "CMainFrame");
+
+    m_remoteKeypad.SetHandler([this](const std::string& text) { HandleRemoteMessage(text); });
+
+    m_pPollTimer->setInterval(kPollPeriodMs);
+    m_pPollTimer->setObjectName(QStringLiteral("timer%1").arg(kPollTimerId));
+    connect(m_pPollTimer, &QTimer::timeout, this, &CMainFrame::OnPollTimer);
+    m_pIdleTimer->setInterval(kIdlePeriodMs);
+    connect(m_pIdleTimer, &QTimer::timeout, this, [this] {
+        UpdateCommandUI();
+        UpdateIndicators();
+    });
+
+    // A writer thread that finds the device gone closes the link and calls
+    // this from its own thread: the timer change is queued, never waited
+    // for, and follows the link's state when it runs.
+    m_link.SetPollTimerHook([this](bool bRunning) {
+        if (OnUserInterfaceThread())
+            SetPollTimer(bRunning);
+        else
+            QMetaObject::invokeMethod(this, [this] { SetPollTimer(m_link.IsOpen()); }, Qt::QueuedConnection);
+    });
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_link.SetPollTimerHook({});
+    // From here on nobody finds the frame; the view and the scene go next.
+    if (theNamedWindows().MainWindow() == this)
+        theNamedWindows().SetMainWindow(nullptr);
+}
+
+bool CMainFrame::Create()
+{
+    setWindowTitle(Text(LoadStringResource(IDR_MAINFRAME)));
+    CreateMenu();
+
+    QWidget* view = m_wndView.Widget(this);
+    if (!view)
+        return false;
+    setCentralWidget(view);
+    if (!m_wndView.Create())
+        return false;
+
+    // Their results do not matter: 3D mode copes without them.
+    m_wndView2A.Create(this);
+    m_wndView2B.Create(this);
+
+    if (!CreateToolBar() || !CreateStatusBar() || !CreateMoveBar())
+        return false;
+
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    addToolBar(Qt::TopToolBarArea, m_wndMoveBar);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+
+    // The window system's usual first size: three quarters of the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(area.width() * 3 / 4, area.height() * 3 / 4);
+        move(area.x() + area.width() / 8, area.y() + area.height() / 8);
+    }
+
+    UpdateCommandUI();
+    UpdateIndicators();
+    m_pIdleTimer->start();
+    view->setFocus();
+    return true;
+}
+
+QAction* CMainFrame::AddAction(int nId, const char* menuText, const char* iconName, bool bCheckable)
+{
+    auto* action = new QAction(this);
+    action->setObjectName(QStringLiteral("cmd%1").arg(nId));
+    action->setData(nId);
+    if (menuText)
+        action->setText(Text(menuText));
+    const std::string prompt = StringPrompt(nId);
+    const std::string tip = StringTip(nId);
+    if (!prompt.empty())
+        action->setStatusTip(Text(prompt));
+    if (!tip.empty())
+        action->setToolTip(Text(tip));
+    else if (!menuText && !prompt.empty())
+        action->setToolTip(Text(prompt));
+    if (iconName)
+        action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(iconName))));
+    action->setCheckable(bCheckable);
+    // No shortcut: the keys in the menu texts ("\tF8") are shown only; the
+    // main view handles them, so no action may take them away.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, this, [this, nId] { OnCommand(nId); });
+    m_actions[nId] = action;
+    return action;
+}
+
+void CMainFrame::CreateMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("menu128"));
+    auto addMenu = [this, bar](const char* title) {
+        QMenu* menu = bar->addMenu(Text(title));
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+        return menu;
+    };
+
+    bar->addAction(AddAction(ID_APP_EXIT, "&Beenden!", nullptr, false));
+
+    QMenu* view = addMenu("&Ansicht");
+    view->addAction(AddAction(ID_VIEW_TOOLBAR, "&Symbolleiste", nullptr, true));
+    view->addAction(AddAction(ID_VIEW_STATUS_BAR, "S&tatusleiste", nullptr, true));
+    view->addAction(AddAction(ID_VIEW_MOVEBAR, "&Bewegungsleiste", nullptr, true));
+    view->addSeparator();
+    view->addAction(AddAction(ID_VIEW_RESET_OBJECT, "Objekt zu&rücksetzen", nullptr, false));
+    view->addSeparator();
+    view->addAction(AddAction(ID_VIEW_FULLSCREEN, "&Vollbild (Beenden mit F8!)\tF8", nullptr, true));
+    view->addAction(AddAction(ID_VIEW_3D, "3D-&Modus (Beenden mit Esc!)\tF9", nullptr, false));
+
+    QMenu* settings = addMenu("&Einstellungen");
+    settings->addAction(AddAction(ID_SETTINGS_LIGHT, "&Licht …", nullptr, true));
+    settings->addAction(AddAction(ID_SETTINGS_SCENE, "S&zene …", nullptr, true));
+    settings->addAction(AddAction(ID_SETTINGS_VIEWPOINTS, "&ViewPoints …", nullptr, true));
+    settings->addAction(AddAction(ID_SETTINGS_OBJECTS, "&Objekte (passiv) …", nullptr, true));
+    settings->addAction(AddAction(ID_SETTINGS_SERVOS, "&Servos (aktiv) …", nullptr, true));
+    settings->addAction(AddAction(ID_SETTINGS_PLATTFORM, "&Plattform (aktiv) …", nullptr, false));
+
+    QMenu* control = addMenu("&Steuerung");
+    control->addAction(AddAction(ID_CONTROL_SERVOTESTER, "Servo&tester …", nullptr, true));
+    control->addAction(AddAction(ID_CONTROL_INTERFACE, "&Schnittstelle …", nullptr, true));
+    control->addAction(AddAction(ID_CONTROL_KEYBOARD, "&Keyboard …", nullptr, false));
+    control->addAction(AddAction(ID_CONTROL_JOYSTICK, "&Joystick …", nullptr, false));
+    control->addAction(AddAction(ID_CONTROL_INFO3DMOUSE, "Info 3D-&Maus …", nullptr, false));
+
+    QMenu* recorder = addMenu("&Recorder");
+    recorder->addAction(AddAction(ID_RECORD_RECORD, "&Aufnahme \tF5", nullptr, false));
+    recorder->addAction(AddAction(ID_RECORD_PLAY, "&Wiedergabe \tF6", nullptr, false));
+    recorder->addAction(AddAction(ID_RECORD_STOP, "&Stopp \tF6", nullptr, false));
+    Action(ID_RECORD_STOP)->setEnabled(false);
+
+    QMenu* help = addMenu("&?");
+    help->addAction(AddAction(ID_APP_ABOUT, "Inf&o über Kelmarind …", nullptr, false));
+
+    // The tool bars' commands have no menu item.
+    AddAction(ID_SERIAL_CONNECTION, nullptr, "serial", true);
+    AddAction(ID_MOUSE_TRANSLATE_PLANE, nullptr, "mouse-translate", true);
+    AddAction(ID_MOUSE_TRANSLATE_DEPTH, nullptr, "mouse-depth", true);
+    AddAction(ID_MOUSE_ROTATE, nullptr, "mouse-rotate", true);
+    static const char* const kMoveIcons[] = {
+        "move-left", "move-right", "move-up", "move-down", "move-forward", "move-backward",
+        "rotate-y-left", "rotate-y-right", "rotate-x-back", "rotate-x-forward", "rotate-z-left",
+        "rotate-z-right", "move-centre",
+    };
+    for (int id = ID_MOVE_LEFT; id <= ID_MOVE_CENTER; ++id)
+        AddAction(id, nullptr, kMoveIcons[id - ID_MOVE_LEFT], true);
+}
+
+bool CMainFrame::CreateToolBar()
+{
+    m_wndToolBar->setObjectName(QStringLiteral("bar128"));
+    m_wndToolBar->setWindowTitle(Text("Symbolleiste"));
+    m_wndToolBar->setIconSize(QSize(24, 24));
+    m_wndToolBar->setMovable(true);
+    m_wndToolBar->setFloatable(true);
+    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_wndToolBar->addAction(Action(ID_SERIAL_CONNECTION));
+    m_wndToolBar->addSeparator();
+    m_wndToolBar->addAction(Action(ID_MOUSE_TRANSLATE_PLANE));
+    m_wndToolBar->addAction(Action(ID_MOUSE_TRANSLATE_DEPTH));
+    m_wndToolBar->addAction(Action(ID_MOUSE_ROTATE));
+    return true;
+}
+
+bool CMainFrame::CreateStatusBar()
+{
+    m_wndStatusBar->setObjectName(QStringLiteral("ctl59393"));
+    setStatusBar(m_wndStatusBar);
+    static const char* const kIndicators[] = {"UF", "NUM", "RF"};
+    for (int i = 0; i < 3; ++i) {
+        auto* pane = new QLabel(Text(kIndicators[i]), m_wndStatusBar);
+        pane->setObjectName(QStringLiteral("ind%1").arg(ID_INDICATOR_CAPS + i));
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(pane->text()) + 12);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        m_pIndicators[i] = pane;
+        m_wndStatusBar->addPermanentWidget(pane);
+    }
+    SetMessageText(Text(LoadStringResource(AFX_IDS_IDLEMESSAGE)));
+    return true;
+}
+
+bool CMainFrame::CreateMoveBar()
+{
+    m_wndMoveBar->setObjectName(QStringLiteral("bar142"));
+    m_wndMoveBar->setWindowTitle(Text("Bewegungsleiste"));
+    m_wndMoveBar->setIconSize(QSize(24, 24));
+    m_wndMoveBar->setMovable(true);
+    m_wndMoveBar->setFloatable(true);
+    m_wndMoveBar->setAllowedAreas(Qt::AllToolBarAreas);
+    for (int id = ID_MOVE_LEFT; id <= ID_MOVE_BACKWARD; ++id)
+        m_wndMoveBar->addAction(Action(id));
+    m_wndMoveBar->addSeparator();
+    for (int id = ID_ROTATE_Y_LEFT; id <= ID_ROTATE_Z_RIGHT; ++id)
+        m_wndMoveBar->addAction(Action(id));
+    m_wndMoveBar->addSeparator();
+    m_wndMoveBar->addAction(Action(ID_MOVE_CENTER));
+    return true;
+}
+
+QAction* CMainFrame::Action(int nId) const
+{
+    const auto it = m_actions.find(nId);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::SetCommandHandler(std::function<bool(int nId)> handler)
+{
+    m_commandHandler = std::move(handler);
+}
+
+void CMainFrame::OnCommand(int nId)
+{
+    switch (nId) {
+    case ID_APP_EXIT:
+        close();
+        return;
+    case ID_VIEW_TOOLBAR:
+        ToggleBar(m_wndToolBar);
+        break;
+    case ID_VIEW_STATUS_BAR:
+        ToggleBar(m_wndStatusBar);
+        break;
+    case ID_VIEW_MOVEBAR:
+        ToggleBar(m_wndMoveBar);
+        break;
+    case ID_VIEW_RESET_OBJECT:
+        m_wndView.SetCameraPose(0, 0, 0, 0, 0, 0);
+        break;
+    case ID_VIEW_FULLSCREEN:
+        SetFullScreen(!m_bFullScreen);
+        break;
+    case ID_VIEW_3D:
+        Set3DMode(true);
+        break;
+    case ID_SETTINGS_LIGHT:      ToggleDialog(m_dlgLightSettings); break;
+    case ID_SETTINGS_SCENE:      ToggleDialog(m_dlgSceneSettings); break;
+    case ID_SETTINGS_VIEWPOINTS: ToggleDialog(m_dlgSceneNavigation); break;
+    case ID_SETTINGS_OBJECTS:    ToggleDialog(m_dlgObjectSettings); break;
+    case ID_SETTINGS_SERVOS:     ToggleDialog(m_dlgServoSettings); break;
+    case ID_SETTINGS_PLATTFORM:  ToggleDialog(m_dlgPlattformSettings); break;
+    case ID_CONTROL_SERVOTESTER: ToggleDialog(m_dlgStrgServoTester); break;
+    case ID_CONTROL_INTERFACE:   ToggleDialog(m_dlgStrgSettings); break;
+    case ID_CONTROL_KEYBOARD:    ToggleDialog(m_dlgConfigKeyboard); break;
+    case ID_CONTROL_JOYSTICK:    ToggleDialog(m_dlgConfigJoystick); break;
+    case ID_CONTROL_INFO3DMOUSE:
+        m_dlgInfo3DMaus.show();
+        m_dlgInfo3DMaus.raise();
+        break;
+    case ID_SERIAL_CONNECTION:
+        ToggleSerialConnection();
+        RedrawViews();
+        break;
+    case ID_MOUSE_TRANSLATE_PLANE: ToggleMouseMode(MOUSE_TRANSLATE_PLANE); break;
+    case ID_MOUSE_TRANSLATE_DEPTH: ToggleMouseMode(MOUSE_TRANSLATE_DEPTH); break;
+    case ID_MOUSE_ROTATE:          ToggleMouseMode(MOUSE_ROTATE); break;
+    default:
+        if ((nId >= ID_MOVE_LEFT && nId <= ID_MOVE_CENTER) || (nId >= ID_RECORD_RECORD && nId <= ID_RECORD_STOP))
+            ExecuteCommand(nId, &m_wndView, 1.0f);
+        else if (nId >= ID_SERIAL_CONNECTION && nId <= 32774)
+            RedrawViews();
+        else if (m_commandHandler)
+            m_commandHandler(nId);
+        break;
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::ToggleBar(QWidget* bar)
+{
+    bar->setVisible(bar->isHidden());
+}
+
+void CMainFrame::ToggleDialog(CModelessDialog& dialog)
+{
+    if (dialog.IsOpen())
+        dialog.CloseWindow();
+    else
+        dialog.OpenWindow();
+}
+
+void CMainFrame::ToggleMouseMode(int nMode)
+{
+    if (theOpenGLFunctions && theOpenGLFunctions->m_pScene) {
+        auto& mode = theOpenGLFunctions->m_pScene->m_mouseMode;
+        mode = mode == nMode ? MOUSE_NONE : nMode;
+    }
+    RedrawViews();
+}
+
+void CMainFrame::RedrawViews()
+{
+    if (theOpenGLFunctions)
+        theOpenGLFunctions->RedrawViews();
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    auto check = [this](int nId, bool bOn) {
+        if (QAction* action = Action(nId))
+            action->setChecked(bOn);
+    };
+    check(ID_VIEW_TOOLBAR, !m_wndToolBar->isHidden());
+    check(ID_VIEW_STATUS_BAR, !m_wndStatusBar->isHidden());
+    check(ID_VIEW_MOVEBAR, !m_wndMoveBar->isHidden());
+    check(ID_VIEW_FULLSCREEN, m_bFullScreen);
+    check(ID_SETTINGS_LIGHT, m_dlgLightSettings.IsOpen());
+    check(ID_SETTINGS_SCENE, m_dlgSceneSettings.IsOpen());
+    check(ID_SETTINGS_VIEWPOINTS, m_dlgSceneNavigation.IsOpen());
+    check(ID_SETTINGS_OBJECTS, m_dlgObjectSettings.IsOpen());
+    check(ID_SETTINGS_SERVOS, m_dlgServoSettings.IsOpen());
+    check(ID_CONTROL_SERVOTESTER, m_dlgStrgServoTester.IsOpen());
+    check(ID_CONTROL_INTERFACE, m_dlgStrgSettings.IsOpen());
+    check(ID_SERIAL_CONNECTION, m_link.IsOpen());
+
+    int mode = MOUSE_NONE;
+    if (theOpenGLFunctions && theOpenGLFunctions->m_pScene)
+        mode = theOpenGLFunctions->m_pScene->m_mouseMode;
+    check(ID_MOUSE_TRANSLATE_PLANE, mode == MOUSE_TRANSLATE_PLANE);
+    check(ID_MOUSE_TRANSLATE_DEPTH, mode == MOUSE_TRANSLATE_DEPTH);
+    check(ID_MOUSE_ROTATE, mode == MOUSE_ROTATE);
+
+    const bool bScript = ScriptExists();
+    if (QAction* action = Action(ID_RECORD_RECORD))
+        action->setEnabled(!bScript);
+    if (QAction* action = Action(ID_RECORD_PLAY))
+        action->setEnabled(!bScript);
+    if (QAction* action = Action(ID_RECORD_STOP))
+        action->setEnabled(bScript);
+
+    UpdateMoveBar();
+}
+
+void CMainFrame::UpdateMoveBar()
+{
+    const int active = m_nActiveMove.load();
+    for (int id = ID_MOVE_LEFT; id <= ID_MOVE_CENTER; ++id) {
+        if (QAction* action = Action(id))
+            action->setChecked(active == id);
+    }
+}
+
+void CMainFrame::UpdateIndicators()
+{
+    lockKeys keys;
+    const bool bKnown = ReadLockKeys(keys);
+    const bool on[3] = {keys.bCaps, keys.bNum, keys.bScroll};
+    static const char* const kTexts[] = {"UF", "NUM", "RF"};
+    for (int i = 0; i < 3; ++i) {
+        QLabel* pane = m_pIndicators[i];
+        if (!pane)
+            continue;
+        // Where the lights cannot be read the panes stay, greyed.
+        pane->setEnabled(bKnown);
+        pane->setText(!bKnown || on[i] ? Text(kTexts[i]) : QString());
+    }
+}
+
+void CMainFrame::SetActiveMove(int nCommand)
+{
+    m_nActiveMove.store(nCommand);
+    // Other threads leave the button to the idle refresh.
+    if (OnUserInterfaceThread())
+        UpdateMoveBar();
+}
+
+int CMainFrame::GetActiveMove() const
+{
+    return m_nActiveMove.load();
+}
+
+QWindow* CMainFrame::StereoView(int nIndex) const
+{
+    const CView2& view = nIndex == 0 ? m_wndView2A : m_wndView2B;
+    return view.windowHandle();
+}
+
+void CMainFrame::SetMessageText(const QString& text)
+{
+    m_wndStatusBar->showMessage(text);
+}
+
+QString CMainFrame::MessageText() const
+{
+    return m_wndStatusBar->currentMessage();
+}
+
+bool CMainFrame::event(QEvent* e)
+{
+    // Pointing at a command shows its prompt; pointing away shows "Bereit".
+    if (e->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        SetMessageText(tip.isEmpty() ? Text(LoadStringResource(AFX_IDS_IDLEMESSAGE)) : tip);
+        return true;
+    }
+    // The keys belong to the main view whenever the frame is active.
+    if (e->type() == QEvent::WindowActivate) {
+        if (QWidget* view = centralWidget())
+            view->setFocus();
+    }
+    return QMainWindow::event(e);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e)
+{
+    e->accept();
+    m_pIdleTimer->stop();
+    // The program ends with its main window, whatever other windows are up.
+    // quit(), not exit(): outside the event loop it does nothing, while
+    // exit() would make every later modal loop return at once.
+    QCoreApplication::quit();
+}
+
+void CMainFrame::ToggleSerialConnection()
+{
+    if (m_link.IsOpen()) {
+        m_link.ClosePort();
+        return;
+    }
+    m_link.ClosePort();
+    const int port = theIniFile ? theIniFile->GetInt("COM", "port") : 0;
+    m_link.OpenPort(port);
+}
+
+bool CMainFrame::IsPollTimerRunning() const
+{
+    return m_pPollTimer->isActive();
+}
+
+void CMainFrame::SetPollTimer(bool bRunning)
+{
+    if (m_pSerialNotifier) {
+        m_pSerialNotifier->setEnabled(false);
+        // May be inside the notifier's own signal (a write during the drain
+        // found the device gone).
+        m_pSerialNotifier->deleteLater();
+        m_pSerialNotifier = nullptr;
+    }
+    if (!bRunning) {
+        m_pPollTimer->stop();
+        UpdateCommandUI();
+        return;
+    }
+    m_pPollTimer->start();
+    const int fd = m_link.NativeHandle();
+    if (fd >= 0) {
+        m_pSerialNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(m_pSerialNotifier, &QSocketNotifier::activated, this, &CMainFrame::DrainSerial);
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnPollTimer()
+{
+    if (!m_link.IsOpen())
+        return;
+    // A watch that found only a hang-up was switched off; look again.
+    if (m_pSerialNotifier && !m_pSerialNotifier->isEnabled())
+        m_pSerialNotifier->setEnabled(true);
+    DrainSerial();
+}
+
+void CMainFrame::DrainSerial()
+{
+    char buffer[256];
+    std::size_t total = 0;
+    while (total < kMaxDrainBytes) {
+        const std::size_t n = m_link.ReadAvailable(buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        total += n;
+        m_remoteKeypad.Feed(buffer, n);
+    }
+    // Readable without a byte can mean a hang-up (controller gone): then
+    // stop watching until the next tick instead of spinning on it.
+    if (total == 0 && m_pSerialNotifier && LineHungUp(m_link.NativeHandle()))
+        m_pSerialNotifier->setEnabled(false);
+}
+
+void CMainFrame::HandleRemoteMessage(const std::string& text)
+{
+    const CRemoteKeypad::message message = CRemoteKeypad::Decode(text);
+    if (message.kind == CRemoteKeypad::Kind::Press)
+        ExecuteCommand(message.nCommand, &m_wndView, 1.0f);
+    else if (message.kind == CRemoteKeypad::Kind::Release)
+        SetActiveMove(0);
+}
+
+void CMainFrame::SetFullScreen(bool bOn)
+{
+    // Full-screen mode is still to be built; the menu item only shows the
+    // flag.
+    static_cast<void>(bOn);
+}
+
+void CMainFrame::Set3DMode(bool bOn)
+{
+    if (bOn == m_b3DActive)
+        return;
+    m_b3DRequested = bOn;
+    Apply3DMode();
+}
+
+void CMainFrame::Apply3DMode()
+{
+    // 3D mode is still to be built: the frame stays as it is.
+}
+
+void CMainFrame::SetScriptExistsHook(std::function<bool()> hook)
+{
+    theScriptExistsHook = std::move(hook);
+}

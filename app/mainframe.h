@@ -1,0 +1,207 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <QMainWindow>
+
+#include "app/childview.h"
+#include "app/mainframeinterface.h"
+#include "app/view2.h"
+#include "dialogs/3dfehlermeldung.h"
+#include "dialogs/dlgconfigjoystick.h"
+#include "dialogs/dlgconfigkeyboard.h"
+#include "dialogs/dlginfo3dmaus.h"
+#include "dialogs/dlglightsettings.h"
+#include "dialogs/dlgobjectsettings.h"
+#include "dialogs/dlgplattformsettings.h"
+#include "dialogs/dlgscenenavigation.h"
+#include "dialogs/dlgscenesettings.h"
+#include "dialogs/dlgservosettings.h"
+#include "dialogs/dlgstatus.h"
+#include "dialogs/dlgstrgservotester.h"
+#include "dialogs/dlgstrgsettings.h"
+#include "link/remotekeypad.h"
+
+class CSerialCom;
+class QAction;
+class QLabel;
+class QMenu;
+class QSocketNotifier;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+// Command numbers of the menu, the tool bars and the string table that the
+// frame handles itself (the move and recorder commands are in model/motion.h).
+enum FrameCommand {
+    ID_APP_EXIT = 57665,
+    ID_APP_ABOUT = 57664,
+    ID_VIEW_TOOLBAR = 59392,
+    ID_VIEW_STATUS_BAR = 59393,
+    ID_VIEW_MOVEBAR = 32905,
+    ID_VIEW_RESET_OBJECT = 32939,
+    ID_VIEW_FULLSCREEN = 32936,
+    ID_VIEW_3D = 32943,
+    ID_SETTINGS_LIGHT = 32882,
+    ID_SETTINGS_SCENE = 32872,
+    ID_SETTINGS_VIEWPOINTS = 32871,
+    ID_SETTINGS_OBJECTS = 32902,
+    ID_SETTINGS_SERVOS = 32903,
+    ID_SETTINGS_PLATTFORM = 32904,
+    ID_CONTROL_SERVOTESTER = 32891,
+    ID_CONTROL_INTERFACE = 32892,
+    ID_CONTROL_KEYBOARD = 32934,
+    ID_CONTROL_JOYSTICK = 32933,
+    ID_CONTROL_INFO3DMOUSE = 32935,
+    ID_SERIAL_CONNECTION = 32770,
+    ID_MOUSE_TRANSLATE_PLANE = 32771,
+    ID_MOUSE_TRANSLATE_DEPTH = 32772,
+    ID_MOUSE_ROTATE = 32773,
+    ID_INDICATOR_CAPS = 59137,
+    ID_INDICATOR_NUM = 59138,
+    ID_INDICATOR_SCRL = 59139,
+};
+
+// The program's top-level window: title "Kelmarind", menu, tool bar 128,
+// movement bar 142, status line and the main view in the client area. It
+// owns every dialog and the second views, dispatches the commands of menu,
+// tool bars and serial line, and reads the remote keypad while the serial
+// link is open.
+//
+// Update states (ticks, the pressed movement button, greyed recorder items)
+// are refreshed after every command, when a menu opens, and on a short idle
+// timer, since other threads and other windows change what they show.
+//
+// Serial input: timer 107 runs exactly while the link is open and drains on
+// each tick what has arrived, without waiting. In addition the link's
+// descriptor is watched while it is open and the same drain runs as soon as
+// bytes arrive, so a key on the remote keypad moves the platform at once
+// instead of on the next tick.
+//
+// Threads: everything here belongs to the user-interface thread except
+// SetActiveMove/GetActiveMove (any thread) and the link's poll-timer hook,
+// which a writer thread may call when it finds the device gone; that call is
+// handed to the user-interface thread without waiting.
+class CMainFrame : public QMainWindow, public IMainFrame {
+    Q_OBJECT
+public:
+    static constexpr int kPollTimerId = 107;
+    static constexpr int kPollPeriodMs = 100;
+
+    explicit CMainFrame(CSerialCom& link);
+    ~CMainFrame() override;
+
+    // The create handler: the main view's window, the second views, the
+    // tool bar, the status line, the movement bar, docking. False when the
+    // view or a bar cannot be created.
+    bool Create();
+
+    // IMainFrame
+    void SetActiveMove(int nCommand) override;
+    int GetActiveMove() const override;
+    QWindow* StereoView(int nIndex) const override;
+
+    // Runs one command number as the menu or a tool bar would.
+    void OnCommand(int nId);
+    // Commands the frame does not handle itself go here (the application
+    // object's about box).
+    void SetCommandHandler(std::function<bool(int nId)> handler);
+    // Recomputes ticks, pressed buttons and enabled states.
+    void UpdateCommandUI();
+
+    // The action of a command number, or null.
+    QAction* Action(int nId) const;
+
+    // The status line's message pane.
+    void SetMessageText(const QString& text);
+    QString MessageText() const;
+
+    // Serial connection toggle (command 32770 without its redraw; the Tab
+    // key uses this).
+    void ToggleSerialConnection();
+    bool IsPollTimerRunning() const;
+    // One timer-107 tick.
+    void OnPollTimer();
+    // The remote keypad's message handling: a press runs its command, a
+    // release clears the pressed movement button.
+    void HandleRemoteMessage(const std::string& text);
+
+    // Full-screen and 3D mode.
+    void SetFullScreen(bool bOn);
+    void Set3DMode(bool bOn);
+    void Apply3DMode();
+
+    // Whether the recorder has a script (recording or playing back); until
+    // the recorder says otherwise there is none.
+    static void SetScriptExistsHook(std::function<bool()> hook);
+
+    CChildView& View() { return m_wndView; }
+    CRemoteKeypad& RemoteKeypad() { return m_remoteKeypad; }
+    QToolBar* ToolBar() const { return m_wndToolBar; }
+    QToolBar* MoveBar() const { return m_wndMoveBar; }
+
+    // Members in order of construction; the settings dialogs first, the main
+    // view last, so the view (and with it the scene, which stores itself)
+    // goes first when the frame is deleted.
+    CDlgPlattformSettings m_dlgPlattformSettings;
+    CDlgServoSettings m_dlgServoSettings;
+    CDlgObjectSettings m_dlgObjectSettings;
+    CDlgLightSettings m_dlgLightSettings;
+    CDlgSceneNavigation m_dlgSceneNavigation;
+    CDlgStrgServoTester m_dlgStrgServoTester;
+    CDlgStrgSettings m_dlgStrgSettings;
+    CDlgSceneSettings m_dlgSceneSettings;
+    CDlgConfigKeyboard m_dlgConfigKeyboard;
+    CDlgConfigJoystick m_dlgConfigJoystick;
+    DlgInfo3DMaus m_dlgInfo3DMaus;
+    C3DFehlerMeldung m_dlgError3D;
+    CView2 m_wndView2A;
+    CView2 m_wndView2B;
+    // The view's loading reports its progress here, so it exists before the
+    // view and goes after it.
+    CDlgStatus m_dlgStatus;
+    CChildView m_wndView;
+
+    bool m_bFullScreen = false;
+    bool m_b3DRequested = false;
+    bool m_b3DActive = false;
+    bool m_bToolBarWasVisible = false;
+    bool m_bMoveBarWasVisible = false;
+    bool m_bStatusBarWasVisible = false;
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QAction* AddAction(int nId, const char* menuText, const char* iconName, bool bCheckable);
+    void CreateMenu();
+    bool CreateToolBar();
+    bool CreateStatusBar();
+    bool CreateMoveBar();
+    void ToggleDialog(CModelessDialog& dialog);
+    void ToggleMouseMode(int nMode);
+    void ToggleBar(QWidget* bar);
+    void SetPollTimer(bool bRunning);
+    void DrainSerial();
+    void UpdateMoveBar();
+    void UpdateIndicators();
+    void RedrawViews();
+
+    CSerialCom& m_link;
+    std::atomic<int> m_nActiveMove{0};
+    CRemoteKeypad m_remoteKeypad;
+    std::function<bool(int)> m_commandHandler;
+
+    QStatusBar* m_wndStatusBar;
+    QToolBar* m_wndToolBar;
+    QToolBar* m_wndMoveBar;
+    QLabel* m_pIndicators[3] = {};
+    std::map<int, QAction*> m_actions;
+    QTimer* m_pPollTimer;
+    QTimer* m_pIdleTimer;
+    QSocketNotifier* m_pSerialNotifier = nullptr;
+};

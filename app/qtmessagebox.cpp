@@ -1,0 +1,77 @@
+#include "app/qtmessagebox.h"
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include "app/namedwindows.h"
+#include "resources/strings.h"
+
+namespace {
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Error:       return QMessageBox::Critical;
+    case MessageIcon::Warning:     return QMessageBox::Warning;
+    case MessageIcon::Question:    return QMessageBox::Question;
+    case MessageIcon::Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+MessageAnswer Fallback(const std::string& text, MessageButtons buttons)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+}
+
+}  // namespace
+
+MessageAnswer CQtMessageBox::ShowModal(const std::string& text, MessageIcon icon, MessageButtons buttons)
+{
+    // Over the main window while it is shown, so the box is modal to it.
+    QWidget* owner = qobject_cast<QWidget*>(LookupNamedWindow("m_pMainWnd"));
+    if (owner && !owner->isVisible())
+        owner = nullptr;
+
+    QMessageBox box(ToQtIcon(icon), QString::fromUtf8(LoadStringResource(IDR_MAINFRAME)),
+                    QString::fromStdString(text), QMessageBox::NoButton, owner);
+    box.setTextFormat(Qt::PlainText);
+    if (buttons == MessageButtons::YesNo) {
+        QPushButton* yes = box.addButton(QString::fromUtf8("&Ja"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QString::fromUtf8("&Nein"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;
+    }
+    QPushButton* ok = box.addButton(QString::fromUtf8("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return MessageAnswer::Ok;
+}
+
+MessageAnswer CQtMessageBox::Show(const std::string& text, MessageIcon icon, MessageButtons buttons)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!qobject_cast<QApplication*>(app))
+        return Fallback(text, buttons);
+    if (QThread::currentThread() == app->thread())
+        return ShowModal(text, icon, buttons);
+
+    if (buttons == MessageButtons::Ok) {
+        QMetaObject::invokeMethod(app, [text, icon, buttons] { ShowModal(text, icon, buttons); },
+                                  Qt::QueuedConnection);
+        return MessageAnswer::Ok;
+    }
+    // The worker needs the answer; see the header for when this may wait.
+    MessageAnswer answer = MessageAnswer::No;
+    QMetaObject::invokeMethod(app, [&answer, text, icon, buttons] { answer = ShowModal(text, icon, buttons); },
+                              Qt::BlockingQueuedConnection);
+    return answer;
+}

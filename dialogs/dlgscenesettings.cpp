@@ -1,0 +1,6 @@
+#include "dialogs/dlgscenesettings.h"
+
+CDlgSceneSettings::CDlgSceneSettings(QWidget* parent)
+    : CModelessDialog(IDD, QString::fromUtf8("Szeneneinstellungen"), parent)
+{
+}

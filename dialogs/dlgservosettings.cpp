@@ -1,0 +1,6 @@
+#include "dialogs/dlgservosettings.h"
+
+CDlgServoSettings::CDlgServoSettings(QWidget* parent)
+    : CModelessDialog(IDD, QString::fromUtf8("Servoeinstellungen"), parent)
+{
+}

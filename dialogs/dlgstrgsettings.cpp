@@ -1,0 +1,6 @@
+#include "dialogs/dlgstrgsettings.h"
+
+CDlgStrgSettings::CDlgStrgSettings(QWidget* parent)
+    : CModelessDialog(IDD, QString::fromUtf8("Steuerungseinstellungen"), parent)
+{
+}

@@ -1,0 +1,176 @@
+#include "recorder/recorder.h"
+
+#include <climits>
+#include <mutex>
+#include <string>
+
+#include "model/motion.h"
+#include "model/plattform.h"
+#include "recorder/playbackhost.h"
+#include "recorder/script.h"
+
+namespace {
+
+// Milliseconds since start; a recording longer than 24 days keeps the
+// largest time instead of overflowing.
+int ElapsedMilliseconds(std::chrono::steady_clock::time_point start)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start).count();
+    return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+// Marks the recorder busy for one command, so a command that arrives from a
+// nested event loop meanwhile is ignored.
+class CBusy {
+public:
+    explicit CBusy(bool& bBusy) : m_bBusy(bBusy) { m_bBusy = true; }
+    ~CBusy() { m_bBusy = false; }
+    CBusy(const CBusy&) = delete;
+    CBusy& operator=(const CBusy&) = delete;
+
+private:
+    bool& m_bBusy;
+};
+
+}  // namespace
+
+bool RecorderIdle()
+{
+    return theScript.load() == nullptr;
+}
+
+bool RecorderCommandEnabled(int nCommand)
+{
+    switch (nCommand) {
+    case ID_RECORD_RECORD:
+    case ID_RECORD_PLAY:
+        return RecorderIdle();
+    case ID_RECORD_STOP:
+        return !RecorderIdle();
+    default:
+        return false;
+    }
+}
+
+CRecorder::CRecorder(IPlaybackHost& host) : m_host(host) {}
+
+CRecorder::~CRecorder()
+{
+    CBusy busy(m_bBusy);
+    if (CScript* script = theScript.load()) {
+        m_bRecording.store(false);
+        if (script->IsPlayback())
+            script->StopPlayback();
+        else
+            script->DropRecording();
+        delete script;
+    }
+    if (m_bHooksInstalled)
+        RemoveHooks();
+}
+
+void CRecorder::InstallHooks()
+{
+    CMoveHooks hooks = GetMoveHooks();
+    hooks.recordPose = [this] { RecordPose(); };
+    hooks.recorderCommand = [this](int nCommand, CChildView* pView) { Command(nCommand, pView); };
+    SetMoveHooks(std::move(hooks));
+    m_bHooksInstalled = true;
+}
+
+void CRecorder::RemoveHooks()
+{
+    CMoveHooks hooks = GetMoveHooks();
+    hooks.recordPose = nullptr;
+    hooks.recorderCommand = nullptr;
+    SetMoveHooks(std::move(hooks));
+    m_bHooksInstalled = false;
+}
+
+void CRecorder::Command(int nCommand, CChildView* pView)
+{
+    if (m_bBusy)
+        return;
+    CBusy busy(m_bBusy);
+    switch (nCommand) {
+    case ID_RECORD_RECORD: Record(); break;
+    case ID_RECORD_PLAY:   Play(pView); break;
+    case ID_RECORD_STOP:   Stop(); break;
+    default: break;
+    }
+}
+
+void CRecorder::Record()
+{
+    if (!RecorderIdle())
+        return;
+    new CScript(kScriptFileName, false);  // theScript owns it from here
+    SetRecording(true);
+}
+
+void CRecorder::Play(CChildView* pView)
+{
+    if (!RecorderIdle())
+        return;
+    new CScript(kScriptFileName, true, &m_host, pView);  // theScript owns it from here
+}
+
+void CRecorder::Stop()
+{
+    CScript* script = theScript.load();
+    if (!script)
+        return;
+    SetRecording(false);
+    script->StopPlayback();
+    delete script;
+}
+
+void CRecorder::OnPlaybackEnded()
+{
+    if (m_bBusy)
+        return;  // a Stop is under way and destroys the script itself
+    CScript* script = theScript.load();
+    if (!script || !script->IsPlayback() || !script->PlaybackFinished())
+        return;
+    CBusy busy(m_bBusy);
+    script->StopPlayback();  // only joins: the thread has nothing left to do
+    delete script;
+}
+
+void CRecorder::SetRecording(bool bOn)
+{
+    if (!m_bRecording.load() && bOn) {
+        m_recordStart.store(std::chrono::steady_clock::now());
+        ShowStatus("Aufnahme gestartet");
+    }
+    if (m_bRecording.load() && !bOn)
+        ShowStatus("Aufnahme beendet");
+    m_bRecording.store(bOn);
+}
+
+void CRecorder::RecordPose()
+{
+    if (m_bRecording.load()) {
+        std::lock_guard<std::mutex> lock(ScriptLock());
+        if (CScript* script = theScript.load()) {
+            const int t = ElapsedMilliseconds(m_recordStart.load());
+            if (thePlattform) {
+                Vector3 position;
+                Vector3 orientation;  // A, B, C
+                thePlattform->GetPosition(position);
+                thePlattform->GetOrientation(orientation);
+                script->AddPart(position.x, position.y, position.z, orientation.y, orientation.x, orientation.z, t);
+            }
+            return;
+        }
+    }
+    ShowStatus("Bereit");
+}
+
+void CRecorder::ShowStatus(const char* text)
+{
+    const CMoveHooks& hooks = GetMoveHooks();
+    if (hooks.statusText)
+        hooks.statusText(text);
+}

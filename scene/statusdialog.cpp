@@ -1,0 +1,3 @@
+#include "scene/statusdialog.h"
+
+IStatusDialog* theStatusDialog = nullptr;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "app/kelmarindapp.h"
+#include "app/mainframe.h"
+#include "fakemessagebox.h"
+#include "model/fakesound.h"
+#include "qtapp.h"
+#include "tempdir.h"
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool WaitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Lets the event loop run for a while (for things that must not happen).
+inline void RunEventsFor(std::chrono::milliseconds duration)
+{
+    WaitUntil([] { return false; }, duration);
+}
+
+// The application in a fresh working folder, with fake message boxes and
+// sounds. The test's working directory is the folder while the test runs.
+class CAppFixture : public ::testing::Test {
+protected:
+    CAppFixture() : m_oldDir(std::filesystem::current_path())
+    {
+        TheQtApp();
+        std::filesystem::current_path(m_dir.Path());
+    }
+
+    ~CAppFixture() override
+    {
+        m_app.reset();
+        std::filesystem::current_path(m_oldDir);
+    }
+
+    // The demo hexapod: configuration and geometry.
+    void CopyDemo()
+    {
+        const std::filesystem::path examples = KELMARIND_EXAMPLES_DIR;
+        std::filesystem::copy_file(examples / "Kelmarind.ini", m_dir.Path() / "Kelmarind.ini");
+        std::filesystem::copy(examples / "Geometrie", m_dir.Path() / "Geometrie");
+    }
+
+    bool Start()
+    {
+        m_app = std::make_unique<CKelmarindApp>(&m_box, &m_sound);
+        return m_app->InitInstance();
+    }
+
+    // Closes the window as the user would and ends the application.
+    void Stop()
+    {
+        m_app->CloseMainWindow();
+        m_app.reset();
+    }
+
+    CMainFrame& Frame() { return *m_app->MainFrame(); }
+    std::string Ini() const { return m_dir.File("Kelmarind.ini"); }
+
+    CTempDir m_dir;
+    std::filesystem::path m_oldDir;
+    CFakeMessageBox m_box;
+    CFakeSound m_sound;
+    std::unique_ptr<CKelmarindApp> m_app;
+};

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "input/autoresetevent.h"
+
+using namespace std::chrono_literals;
+
+TEST(AutoResetEvent, ASignalLetsOneWaitThroughAndCloses)
+{
+    CAutoResetEvent event;
+    EXPECT_FALSE(event.WaitFor(0ms));
+    event.SetEvent();
+    event.SetEvent();  // signals do not add up
+    EXPECT_TRUE(event.WaitFor(0ms));
+    EXPECT_FALSE(event.WaitFor(0ms));
+
+    event.SetEvent();
+    event.ResetEvent();
+    EXPECT_FALSE(event.WaitFor(0ms));
+}
+
+TEST(AutoResetEvent, WakesAWaitingThreadOncePerSignal)
+{
+    CAutoResetEvent event;
+    std::atomic<int> passed{0};
+    std::thread waiter([&] {
+        for (int i = 0; i < 3; ++i) {
+            if (!event.WaitFor(5s))
+                return;
+            ++passed;
+        }
+    });
+    for (int i = 0; i < 3; ++i) {
+        event.SetEvent();
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (passed < i + 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(passed, i + 1);
+    }
+    waiter.join();
+    EXPECT_EQ(passed, 3);
+}

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include "config/inifile.h"
+#include "input/dlgconfigkeyboard.h"
+#include "input/keyhandler.h"
+#include "input/keytarget.h"
+#include "input/keytranslation.h"
+#include "qtapp.h"
+
+// Key events from the X server (Xvfb), typed with xdotool on a German
+// layout: what the program gets from a real keyboard, auto-repeat included.
+
+namespace {
+
+bool RunTool(const std::string& command)
+{
+    // Bounded, so a stuck tool cannot hang the tests.
+    return std::system(("timeout 10 " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Keeps the event loop running while xdotool types.
+bool Type(const std::string& arguments)
+{
+    bool bDone = false;
+    bool bOk = false;
+    std::thread typist([&] {
+        bOk = RunTool("xdotool " + arguments);
+        bDone = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!bDone && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    typist.join();
+    // Let the last events arrive.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return bOk;
+}
+
+// A stand-in for the main view: hands its keys to the key handler.
+class CKeyView : public QWidget, public IKeyTarget {
+public:
+    CKeyView() : m_handler(*this, bindings) { setFocusPolicy(Qt::StrongFocus); }
+
+    void SetKeyHeld(bool) override {}
+    void ToggleSerial() override { calls.push_back("serial"); }
+    void Set3DMode(bool) override {}
+    void SetMouseMode(int) override {}
+    void ToggleFullScreen() override {}
+    void ExecuteCommand(int nCommand) override { calls.push_back(std::to_string(nCommand)); }
+    void KeyRelease() override { calls.push_back("release"); }
+
+    std::array<int, KEY_BINDING_COUNT> bindings{};
+    std::vector<std::string> calls;
+    std::vector<int> codes;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        codes.push_back(WindowsKeyCode(*event));
+        m_handler.OnKeyPress(*event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override { m_handler.OnKeyRelease(*event); }
+
+private:
+    CKeyHandler m_handler;
+};
+
+class RealKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        ASSERT_TRUE(RunTool("setxkbmap de"));
+    }
+    void TearDown() override { RunTool("setxkbmap us"); }
+
+    static void Activate(QWidget& window)
+    {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 5000));
+    }
+
+    QApplication& app = TheQtApp();
+};
+
+}  // namespace
+
+TEST_F(RealKeys, AGermanKeyboardGivesTheWindowsNumbers)
+{
+    CKeyView view;
+    Activate(view);
+    ASSERT_TRUE(Type("key y z udiaeresis odiaeresis adiaeresis ssharp plus numbersign minus less comma period "
+                     "shift+1 KP_Add Left F9 BackSpace"));
+    EXPECT_EQ(view.codes,
+              (std::vector<int>{89, 90, 186, 192, 222, 219, 187, 191, 189, 226, 188, 190, 16, 49, 107, 37, 120, 8}));
+}
+
+TEST_F(RealKeys, AHeldKeyMovesOnEveryRepeatAndItsReleaseEndsTheMove)
+{
+    CKeyView view;
+    view.bindings[0] = 37;  // Left arrow on "left"
+    view.bindings[3] = 9;   // Tab on "down"
+    Activate(view);
+    ASSERT_TRUE(Type("keydown Left sleep 1.2 keyup Left"));
+    const auto nMoves = std::count(view.calls.begin(), view.calls.end(), "32778");
+    EXPECT_GE(nMoves, 3) << "no auto-repeat";
+    // X11 may report a repeat as release and press now and then; any other
+    // call would be a fault.
+    EXPECT_EQ(nMoves + std::count(view.calls.begin(), view.calls.end(), "release"), long(view.calls.size()));
+    EXPECT_EQ(view.calls.back(), "release");
+
+    // Tab reaches the view and toggles the link once however long it is held.
+    view.calls.clear();
+    ASSERT_TRUE(Type("keydown Tab sleep 1.2 keyup Tab"));
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "serial"), 1);
+    EXPECT_GE(std::count(view.calls.begin(), view.calls.end(), "32781"), 3);
+    EXPECT_EQ(view.calls.back(), "release");
+}
+
+TEST_F(RealKeys, TheDialogCapturesThirteenKeysTypedInARow)
+{
+    CIniFile ini;
+    theKeyBindings.fill(0);
+    CDlgConfigKeyboard dlg;
+    dlg.OpenWindow();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 5000));
+    QTest::mouseClick(dlg.findChild<QPushButton*>("ctl3"), Qt::LeftButton);
+    ASSERT_TRUE(Type("key --delay 0 Left Right Up Down Prior Next Tab Escape Return udiaeresis plus y F5"));
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.IsCaptureSequenceRunning(); }));
+    EXPECT_TRUE(dlg.isVisible());
+    QTest::mouseClick(dlg.findChild<QPushButton*>("ctl1"), Qt::LeftButton);
+    EXPECT_EQ(theKeyBindings, (std::array<int, KEY_BINDING_COUNT>{37, 39, 38, 40, 33, 34, 9, 27, 13, 186, 187, 89, 116}));
+    theKeyBindings.fill(0);
+}
