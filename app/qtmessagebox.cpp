@@ -19,6 +19,7 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon)
     case MessageIcon::Warning:     return QMessageBox::Warning;
     case MessageIcon::Question:    return QMessageBox::Question;
     case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::None:        return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }

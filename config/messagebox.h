@@ -7,7 +7,7 @@
 // one that shows a modal box on the user-interface thread; tests install one
 // that records the text and returns scripted answers.
 
-enum class MessageIcon { Error, Warning, Question, Information };
+enum class MessageIcon { Error, Warning, Question, Information, None };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 

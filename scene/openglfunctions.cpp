@@ -47,7 +47,7 @@ protected:
 // the nearest we have is the information box).
 void ShowFormatFailure(const char* text)
 {
-    ShowMessage(text, MessageIcon::Information, MessageButtons::Ok);
+    ShowMessage(text, MessageIcon::None, MessageButtons::Ok);
 }
 
 bool IsUsableFormat(const QOpenGLContext& context)
