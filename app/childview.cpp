@@ -1,15 +1,29 @@
 #include "app/childview.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
 
+#include "app/mainframe.h"
 #include "app/mainframeinterface.h"
 #include "app/namedwindows.h"
+#include "input/keybindings.h"
 #include "model/motion.h"
 #include "model/posemath.h"
+#include "recorder/recorder.h"
 #include "scene/openglscene.h"
+
+namespace {
+
+// The frame itself, for what the keys do to it; null under a stand-in.
+CMainFrame* FindMainFrame()
+{
+    return dynamic_cast<CMainFrame*>(LookupNamedWindow("m_pCMainFrame"));
+}
+
+}  // namespace
 
 CChildView::CChildView()
 {
@@ -33,6 +47,7 @@ QWidget* CChildView::Widget(QWidget* parent)
         // frame is active.
         m_pContainer->setFocusPolicy(Qt::StrongFocus);
         m_pContainer->setFocus();
+        m_pContainer->installEventFilter(this);
     } else if (parent && m_pContainer->parentWidget() != parent) {
         m_pContainer->setParent(parent);
     }
@@ -45,8 +60,9 @@ bool CChildView::Create()
     if (!handle())
         return false;
     m_openGL.CreateContext(this);
-    // Key bindings, the joystick and the 3D mouse are started here as well
-    // once they exist.
+    LoadKeyBindings();
+    // The joystick and the 3D mouse are started here as well once they
+    // exist.
 
     // Posted, not run now: processed after the start, it leaves no mode and
     // draws the first picture.
@@ -54,9 +70,14 @@ bool CChildView::Create()
     return true;
 }
 
+bool CChildView::IsRecording() const
+{
+    return m_pRecorder && m_pRecorder->IsRecording();
+}
+
 void CChildView::ExecuteAndRelease(int nCommand, float fFactor)
 {
-    ExecuteCommand(nCommand, this, fFactor);
+    ::ExecuteCommand(nCommand, this, fFactor);
     if (QThread::currentThread() == thread()) {
         OnKeyRelease();
         return;
@@ -75,6 +96,76 @@ void CChildView::OnKeyRelease()
         frame->SetActiveMove(0);
     m_openGL.m_pScene->m_mouseMode = MOUSE_NONE;
     RedrawViews();
+}
+
+void CChildView::SetKeyHeld(bool bHeld)
+{
+    m_bKeyHeld = bHeld;
+}
+
+void CChildView::ToggleSerial()
+{
+    if (CMainFrame* frame = FindMainFrame())
+        frame->ToggleSerialConnection();
+}
+
+void CChildView::Set3DMode(bool bOn)
+{
+    if (CMainFrame* frame = FindMainFrame())
+        frame->Set3DMode(bOn);
+}
+
+void CChildView::SetMouseMode(int nMode)
+{
+    m_openGL.m_pScene->m_mouseMode = nMode;
+}
+
+void CChildView::ToggleFullScreen()
+{
+    if (CMainFrame* frame = FindMainFrame())
+        frame->SetFullScreen(!frame->m_bFullScreen);
+}
+
+void CChildView::ExecuteCommand(int nCommand)
+{
+    ::ExecuteCommand(nCommand, this, 1.0f);
+}
+
+void CChildView::KeyRelease()
+{
+    OnKeyRelease();
+}
+
+bool CChildView::eventFilter(QObject* watched, QEvent* e)
+{
+    // When the window system gives the focus to the frame's window (a window
+    // manager activating it, for instance), the view's own window may not
+    // get it: the keys then arrive at the widget that holds the view. Taken
+    // here, before the widget could use Tab to move the focus on.
+    if (watched == m_pContainer) {
+        if (e->type() == QEvent::KeyPress) {
+            keyPressEvent(static_cast<QKeyEvent*>(e));
+            return true;
+        }
+        if (e->type() == QEvent::KeyRelease) {
+            keyReleaseEvent(static_cast<QKeyEvent*>(e));
+            return true;
+        }
+    }
+    return QWindow::eventFilter(watched, e);
+}
+
+void CChildView::keyPressEvent(QKeyEvent* e)
+{
+    m_keyHandler.OnKeyPress(*e);
+    // Every key is the view's, Tab included: nothing else may take it.
+    e->accept();
+}
+
+void CChildView::keyReleaseEvent(QKeyEvent* e)
+{
+    m_keyHandler.OnKeyRelease(*e);
+    e->accept();
 }
 
 void CChildView::MoveCamera(float dx, float dy, float dz, float dA, float dB, float dC)

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <chrono>
-
 #include <QPointer>
 #include <QWindow>
 
+#include "input/keyhandler.h"
+#include "input/keytarget.h"
 #include "scene/openglfunctions.h"
 
+class CRecorder;
 class QWidget;
 
 // The main view: the OpenGL window in the main frame's client area. It owns
@@ -24,23 +25,35 @@ class QWidget;
 // context; Widget() embeds it. The view must be destroyed before that widget
 // (as a member of the frame it is): the widget would otherwise delete it.
 //
+// Keys: the thirteen bound movement keys and the fixed keys (Tab, Esc, F2 to
+// F9) go through the key handler (input/keyhandler.h); Tab stays with the
+// view, it never moves the focus. The bindings are loaded when the view is
+// created. Keys that reach Widget() instead (the window system may keep its
+// focus on the frame's own window) are the view's just the same.
+//
 // Threads: everything runs on the user-interface thread except
-// ExecuteAndRelease, which any thread may call.
-class CChildView : public QWindow {
+// ExecuteAndRelease, which any thread may call, and IsRecording.
+class CChildView : public QWindow, public IKeyTarget {
 public:
     // Creates the render context and the scene (not yet loaded) and
     // registers the view as "m_pWnd" (class "CChildView").
     CChildView();
     ~CChildView() override;
 
+    // The recorder whose state IsRecording reports; null when there is none.
+    // It must outlive the view or be taken away first.
+    void SetRecorder(const CRecorder* pRecorder) { m_pRecorder = pRecorder; }
+    // Recording is switched on (the recorder keeps the state and its start).
+    bool IsRecording() const;
+
     // The widget that shows the view inside parent; made once. It takes the
     // keyboard focus for the view.
     QWidget* Widget(QWidget* parent);
 
     // The view's creation: its native window, then the GL context with the
-    // whole scene, which is loaded now; the key-release processing is posted
-    // so the start ends with no mode and a fresh picture. False when the
-    // window cannot be created.
+    // whole scene, which is loaded now, then the key bindings; the key-release
+    // processing is posted so the start ends with no mode and a fresh
+    // picture. False when the window cannot be created.
     bool Create();
 
     // Runs the command on the calling thread, then the key-release processing
@@ -58,15 +71,25 @@ public:
     // Sets the scene position and the angles (kept within 0 to 360). No redraw.
     void SetCameraPose(float x, float y, float z, float a, float b, float c);
 
+    // IKeyTarget: what the keys do to the view and its frame.
+    void SetKeyHeld(bool bHeld) override;
+    void ToggleSerial() override;
+    void Set3DMode(bool bOn) override;
+    void SetMouseMode(int nMode) override;
+    void ToggleFullScreen() override;
+    void ExecuteCommand(int nCommand) override;
+    void KeyRelease() override;
+
     COpenGLFunctions m_openGL;
     bool m_bKeyHeld = false;
     int m_lastMouseX = 0;
     int m_lastMouseY = 0;
-    bool m_bRecording = false;
-    std::chrono::steady_clock::time_point m_recordStart;
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
     void exposeEvent(QExposeEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -81,4 +104,6 @@ private:
 
     QPointer<QWidget> m_pContainer;
     int m_nWindowIndex = 0;  // in the named-window registry
+    CKeyHandler m_keyHandler{*this};
+    const CRecorder* m_pRecorder = nullptr;
 };

@@ -20,10 +20,12 @@
 #include "app/mainframe.h"
 #include "app/namedwindows.h"
 #include "app/qtmessagebox.h"
+#include "app/qtplaybackhost.h"
 #include "dialogs/aboutdlg.h"
 #include "link/servocommands.h"
 #include "model/linuxsound.h"
 #include "model/motion.h"
+#include "recorder/recorder.h"
 #include "scene/openglfunctions.h"
 
 namespace {
@@ -72,6 +74,7 @@ CKelmarindApp::CKelmarindApp(IMessageBox* pMessageBox, ISound* pSound)
 CKelmarindApp::~CKelmarindApp()
 {
     m_pSignalNotifier.reset();
+    DestroyRecorder();
     // The frame takes the view, the render context and the scene with it;
     // the scene stores itself into theIniFile on the way.
     m_pMainFrame.reset();
@@ -99,8 +102,10 @@ bool CKelmarindApp::InitInstance()
     theIniFile.ReadFile();  // a missing file was reported; the defaults do
 
     InstallMoveHooks();
+    CreateRecorder();
 
     m_pMainFrame = std::make_unique<CMainFrame>(m_serialCom);
+    m_pMainFrame->View().SetRecorder(m_pRecorder.get());
     m_pMainFrame->SetCommandHandler([this](int nId) {
         if (nId != ID_APP_ABOUT)
             return false;
@@ -158,8 +163,34 @@ void CKelmarindApp::InstallMoveHooks()
         else if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
     };
-    hooks.recorderCommand = [](int, CChildView*) {};
     SetMoveHooks(std::move(hooks));
+}
+
+void CKelmarindApp::CreateRecorder()
+{
+    m_pPlaybackHost = std::make_unique<CQtPlaybackHost>();
+    m_pRecorder = std::make_unique<CRecorder>(*m_pPlaybackHost);
+    m_pPlaybackHost->SetRecorder(m_pRecorder.get());
+    // Adds the recording step and the recorder commands to the hooks above.
+    m_pRecorder->InstallHooks();
+    CMainFrame::SetScriptExistsHook([] { return !RecorderIdle(); });
+}
+
+void CKelmarindApp::DestroyRecorder()
+{
+    if (!m_pRecorder)
+        return;
+    if (m_pMainFrame)
+        m_pMainFrame->View().SetRecorder(nullptr);
+    // A finished playback's queued end finds no recorder: the recorder's
+    // destructor deals with the script itself.
+    m_pPlaybackHost->SetRecorder(nullptr);
+    // Stops a playback while the frame and the view still answer its
+    // hand-offs (handled here, outside the event loop, until its thread has
+    // ended).
+    m_pRecorder.reset();
+    m_pPlaybackHost.reset();
+    CMainFrame::SetScriptExistsHook({});
 }
 
 void CKelmarindApp::OnAppAbout()

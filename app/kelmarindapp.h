@@ -6,6 +6,8 @@
 #include "link/serialcom.h"
 
 class CMainFrame;
+class CQtPlaybackHost;
+class CRecorder;
 class IMessageBox;
 class ISound;
 class QSocketNotifier;
@@ -15,15 +17,19 @@ class QSocketNotifier;
 // and the main frame. One exists while the program runs; it is created after
 // the QApplication and destroyed before it.
 //
-// Start-up (InitInstance): read "Kelmarind.ini"; build the main frame (its
-// dialogs and the main view); create its windows (the view loads the scene);
-// set the icon; show it; 3D mode when asked for; open the serial link when
-// "COM"/"connect" is greater than 0.
+// Start-up (InitInstance): read "Kelmarind.ini"; install the move hooks and
+// the recorder; build the main frame (its dialogs and the main view); create
+// its windows (the view loads the scene and the key bindings); set the icon;
+// show it; 3D mode when asked for; open the serial link when "COM"/"connect"
+// is greater than 0.
 //
-// Shutdown (destructor), in this order: the main frame goes, with it the
-// view, the render context and the scene, which stores itself into the
-// configuration; the registry is emptied; the link is closed; the sound and
-// message boxes are taken away; the store writes "Kelmarind.ini" last.
+// Shutdown (destructor), in this order: the recorder goes first, while the
+// frame and the view still answer a playback's hand-offs: a playback is
+// stopped, a recording that was never stopped is dropped; then the main frame
+// goes, with it the view, the render context and the scene, which stores
+// itself into the configuration; the registry is emptied; the link is
+// closed; the sound and message boxes are taken away; the store writes
+// "Kelmarind.ini" last.
 //
 // SIGTERM, SIGINT and SIGHUP close the main window as the user would, so the
 // configuration is saved as at a normal exit (InstallSignalHandlers).
@@ -66,11 +72,16 @@ public:
 
 private:
     void InstallMoveHooks();
+    void CreateRecorder();
+    void DestroyRecorder();
     void WatchSignals();
     void ScheduleScreenshot();
 
     std::unique_ptr<IMessageBox> m_pOwnMessageBox;
     std::unique_ptr<ISound> m_pOwnSound;
+    // The host before the recorder, which uses it until it is gone.
+    std::unique_ptr<CQtPlaybackHost> m_pPlaybackHost;
+    std::unique_ptr<CRecorder> m_pRecorder;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<QSocketNotifier> m_pSignalNotifier;
 };

@@ -500,6 +500,13 @@ bool CMainFrame::event(QEvent* e)
         if (QWidget* view = centralWidget())
             view->setFocus();
     }
+    // Keys that come to the frame itself (its window has the focus, no widget
+    // in it does) go to the view too, Tab included, which would otherwise
+    // move the focus.
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+        QCoreApplication::sendEvent(&m_wndView, e);
+        return true;
+    }
     return QMainWindow::event(e);
 }
 

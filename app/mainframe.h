@@ -75,6 +75,9 @@ enum FrameCommand {
 // are refreshed after every command, when a menu opens, and on a short idle
 // timer, since other threads and other windows change what they show.
 //
+// Keys: every key the frame's window receives belongs to the main view and
+// is handed to it, Tab included; no accelerator takes one.
+//
 // Serial input: timer 107 runs exactly while the link is open and drains on
 // each tick what has arrived, without waiting. In addition the link's
 // descriptor is watched while it is open and the same drain runs as soon as

@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "config/inifile.h"
+#include "dialogs/dlgconfigkeyboard.h"
 #include "input/autoresetevent.h"
-#include "input/dlgconfigkeyboard.h"
 #include "input/keybindings.h"
 #include "qtapp.h"
 #include "tempdir.h"

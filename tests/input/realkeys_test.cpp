@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "config/inifile.h"
-#include "input/dlgconfigkeyboard.h"
+#include "dialogs/dlgconfigkeyboard.h"
 #include "input/keyhandler.h"
 #include "input/keytarget.h"
 #include "input/keytranslation.h"
