@@ -1,10 +1,10 @@
-// Playback timing: a script of 200 parts 20 ms apart played on the demo
+// Playback timing: a script of 200 parts, one every 20 ms, played on the demo
 // hexapod through the serial link to the virtual controller on a
 // pseudo-terminal. Prints how late each batch reached the controller against
 // its part's time (p50, p99, max) and the machine's load.
 //
 // The pseudo-terminal does not pace at 9600 baud: on a real line one batch
-// takes 43.75 ms, so parts 20 ms apart could not keep up there. This measures
+// takes 43.75 ms, so parts that close could not keep up there. This measures
 // the playback's own timing: the wait, the move and the write.
 
 #include <algorithm>
