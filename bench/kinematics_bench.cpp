@@ -10,37 +10,9 @@
 #include "model/posemath.h"
 #include "model/servo.h"
 #include "scene/openglobject.h"
+#include "tests/model/testhexapod.h"
 
 namespace {
-
-// A plausible rotary hexapod: housings in pairs on a circle of 10 cm, shafts
-// pointing outward, 3 cm levers, struts of about 12 cm, platform at 12 cm.
-void WriteHexapod(CIniFile& ini)
-{
-    const float platformHeight = 12.0f;
-    const float arm = 3.0f;
-    const float pairAngles[3] = {90.0f, 210.0f, 330.0f};
-
-    ini.SetVector({0.0f, platformHeight, 0.0f}, "plattform", "position", true);
-    for (int i = 0; i < 6; ++i) {
-        const float side = i % 2 == 0 ? -1.0f : 1.0f;
-        const float theta = pairAngles[i / 2] + side * 20.0f;
-        const float rad = theta * DegToRad;
-        const Vector3 housing{10.0f * std::sin(rad), 0.0f, 10.0f * std::cos(rad)};
-        const Vector3 orientation{theta, 0.0f, 0.0f};
-        const Vector3 local{-side * (arm + 1.0f), platformHeight, -1.0f};
-        const Vector3 world = TransformPoint(orientation, local, housing);
-
-        const std::string name = "servo" + std::to_string(i + 1);
-        ini.SetVector(housing, name, "position", true);
-        ini.SetVector(orientation, name, "orientation", true);
-        ini.SetFloat(name, "armlength", arm, true);
-        ini.SetFloat(name, "linklength", std::sqrt(2.0f + platformHeight * platformHeight), true);
-        ini.SetInt(name, "usedangle", i % 2 == 0 ? 1 : 2, true);
-        ini.SetVector({world.x, world.y - platformHeight, world.z}, "plattform",
-                      "linkpoint" + std::to_string(i + 1), true);
-    }
-}
 
 void BM_SixServoPose(benchmark::State& state)
 {
