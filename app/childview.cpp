@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "app/mainframe.h"
-#include "app/mainframeinterface.h"
+#include "scene/mainframeinterface.h"
 #include "app/namedwindows.h"
 #include "input/keybindings.h"
 #include "model/motion.h"

@@ -66,6 +66,12 @@ QString Text(const std::string& utf8)
     return QString::fromStdString(utf8);
 }
 
+// The render context finds the frame through this lookup.
+IMainFrame* LookupMainFrame()
+{
+    return dynamic_cast<IMainFrame*>(LookupNamedWindow("m_pCMainFrame"));
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(CSerialCom& link)
@@ -94,6 +100,7 @@ CMainFrame::CMainFrame(CSerialCom& link)
     setObjectName(QStringLiteral("CMainFrame"));
     theNamedWindows().RegisterNamedWindow("m_pMainWnd", this, 0, std::string());
     theNamedWindows().RegisterNamedWindow("m_pMainWnd", this, 0, "CMainFrame");
+    SetMainFrameLookup(&LookupMainFrame);
 
     m_remoteKeypad.SetHandler([this](const std::string& text) { HandleRemoteMessage(text); });
 

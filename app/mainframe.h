@@ -8,7 +8,7 @@
 #include <QMainWindow>
 
 #include "app/childview.h"
-#include "app/mainframeinterface.h"
+#include "scene/mainframeinterface.h"
 #include "app/view2.h"
 #include "dialogs/3dfehlermeldung.h"
 #include "dialogs/dlgconfigjoystick.h"

@@ -33,8 +33,8 @@
 #include "benchscenes.h"
 #include "config/inifile.h"
 #include "model/hexapod.h"
-#include "scene/objectsettings.h"
-#include "scene/openglobject.h"
+#include "sceneobjects/objectsettings.h"
+#include "sceneobjects/openglobject.h"
 
 namespace {
 

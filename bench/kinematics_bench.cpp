@@ -9,7 +9,7 @@
 #include "model/plattform.h"
 #include "model/posemath.h"
 #include "model/servo.h"
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 #include "tests/model/testhexapod.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "scene/stlreader.h"
+#include "sceneobjects/stlreader.h"
 
 namespace {
 

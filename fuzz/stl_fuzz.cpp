@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "scene/stlreader.h"
+#include "sceneobjects/stlreader.h"
 
 namespace {
 

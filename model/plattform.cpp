@@ -3,8 +3,8 @@
 #include <string>
 
 #include "config/inifile.h"
-#include "scene/objectsettings.h"
-#include "scene/openglobject.h"
+#include "sceneobjects/objectsettings.h"
+#include "sceneobjects/openglobject.h"
 
 CPlattform* thePlattform = nullptr;
 

@@ -4,7 +4,7 @@
 
 #include "model/posemath.h"
 #include "model/vector3.h"
-#include "scene/objectref.h"
+#include "sceneobjects/objectref.h"
 
 // The moving platform of the hexapod: a rigid body with a pose and six link
 // points, where the struts of servos 1 to 6 are attached. The link points are

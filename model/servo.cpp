@@ -9,8 +9,8 @@
 #include "config/inifile.h"
 #include "model/plattform.h"
 #include "model/sound.h"
-#include "scene/objectsettings.h"
-#include "scene/openglobject.h"
+#include "sceneobjects/objectsettings.h"
+#include "sceneobjects/openglobject.h"
 
 std::vector<CServo*> theServos;
 

@@ -5,7 +5,7 @@
 
 #include "model/posemath.h"
 #include "model/vector3.h"
-#include "scene/objectref.h"
+#include "sceneobjects/objectref.h"
 
 // One rotary actuator of the hexapod. The housing sits fixed in the scene; the
 // lever ("armlength") turns in the housing's x-y plane about its z axis, and a

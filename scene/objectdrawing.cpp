@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "app/mainframeinterface.h"
+#include "scene/mainframeinterface.h"
 #include "config/inifile.h"
 #include "config/messagebox.h"
 #include "model/posemath.h"
 #include "scene/openglscene.h"
-#include "scene/stlreader.h"
+#include "sceneobjects/stlreader.h"
 
 COpenGLFunctions* theOpenGLFunctions = nullptr;
 

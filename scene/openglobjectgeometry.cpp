@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "scene/openglfunctions.h"
-#include "scene/stlreader.h"
+#include "sceneobjects/stlreader.h"
 
 COpenGLObjectGeometry::COpenGLObjectGeometry(COpenGLFunctions& functions)
     : m_functions(functions)

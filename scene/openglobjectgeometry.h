@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 
 class COpenGLFunctions;
 

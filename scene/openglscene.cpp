@@ -6,8 +6,8 @@
 #include "config/inifile.h"
 #include "model/plattform.h"
 #include "model/servo.h"
-#include "scene/objectsettings.h"
-#include "scene/openglobject.h"
+#include "sceneobjects/objectsettings.h"
+#include "sceneobjects/openglobject.h"
 #include "scene/opengllight.h"
 #include "scene/statusdialog.h"
 

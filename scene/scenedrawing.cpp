@@ -8,7 +8,7 @@
 #include "model/posemath.h"
 #include "model/servo.h"
 #include "scene/objectdrawing.h"
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 #include "scene/opengllight.h"
 #include "scene/openglscene.h"
 

@@ -9,10 +9,9 @@
 #include <QThread>
 #include <QWindow>
 
-#include "app/mainframeinterface.h"
-#include "app/namedwindows.h"
+#include "scene/mainframeinterface.h"
 
-// Stands in for the main frame: registered as "m_pMainWnd" for its lifetime,
+// Stands in for the main frame: the frame TheMainFrame() finds for its lifetime,
 // it hands out the two stereo views it is given and records every
 // SetActiveMove with the thread it came from.
 class CFakeMainFrame : public QObject, public IMainFrame {
@@ -22,11 +21,15 @@ public:
         QThread* pThread;
     };
 
-    CFakeMainFrame() { theNamedWindows().RegisterNamedWindow("m_pMainWnd", this, 0, std::string()); }
+    CFakeMainFrame()
+    {
+        s_pCurrent = this;
+        SetMainFrameLookup([]() -> IMainFrame* { return s_pCurrent; });
+    }
     ~CFakeMainFrame() override
     {
-        if (theNamedWindows().MainWindow() == this)
-            theNamedWindows().SetMainWindow(nullptr);
+        SetMainFrameLookup(nullptr);
+        s_pCurrent = nullptr;
     }
 
     void SetActiveMove(int nCommand) override
@@ -58,6 +61,7 @@ public:
     std::function<void(int)> onSetActiveMove;
 
 private:
+    static inline CFakeMainFrame* s_pCurrent = nullptr;
     mutable std::mutex m_mutex;
     int m_nActiveMove = 0;
     std::vector<ActiveMove> m_activeMoves;

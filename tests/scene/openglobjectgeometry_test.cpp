@@ -8,7 +8,7 @@
 
 #include <GL/gl.h>
 
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 #include "scenefixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "model/plattform.h"
 #include "model/servo.h"
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 #include "scene/opengllight.h"
 #include "scenefixture.h"
 

@@ -5,7 +5,7 @@
 #include <GL/gl.h>
 
 #include "model/servo.h"
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 #include "scene/openglscene.h"
 #include "scenefixture.h"
 

@@ -23,7 +23,7 @@
 #include "scene/openglfunctions.h"
 #include "scene/openglscene.h"
 #include "scene/statusdialog.h"
-#include "scene/stlreader.h"
+#include "sceneobjects/stlreader.h"
 #include "tempdir.h"
 
 // Records every status call: "show", "hide", "A:<text>", "B:<text>".

@@ -1,8 +1,8 @@
-#include "scene/objectref.h"
+#include "sceneobjects/objectref.h"
 
 #include <gtest/gtest.h>
 
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "scene/objectsettings.h"
+#include "sceneobjects/objectsettings.h"
 
 #include "config/inifile.h"
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 
 namespace {
 

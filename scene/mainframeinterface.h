@@ -4,7 +4,8 @@ class QWindow;
 
 // What the views, the render context and the commands need of the main frame,
 // without depending on the frame's widgets. The frame implements it and
-// registers itself as "m_pMainWnd"; TheMainFrame() finds it there.
+// registers itself as "m_pMainWnd"; TheMainFrame() finds it there through the
+// lookup the application installs.
 class IMainFrame {
 public:
     virtual ~IMainFrame() = default;
@@ -22,4 +23,7 @@ public:
 };
 
 // The registered main frame, or null before it is built and after it is gone.
+// The application installs the lookup (it owns the named-window registry);
+// without one there is no frame.
 IMainFrame* TheMainFrame();
+void SetMainFrameLookup(IMainFrame* (*lookup)());

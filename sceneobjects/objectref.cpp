@@ -1,6 +1,6 @@
-#include "scene/objectref.h"
+#include "sceneobjects/objectref.h"
 
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 
 CObjectRef::CObjectRef(const std::string& name)
     : m_strName(name)

@@ -1,4 +1,4 @@
-#include "scene/stlreader.h"
+#include "sceneobjects/stlreader.h"
 
 #include <algorithm>
 #include <bit>

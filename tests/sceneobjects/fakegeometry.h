@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 
 // Stands in for the GL compiler: hands out list numbers 1, 2, ... and counts.
 // A file name in failing compiles to nothing, as an unreadable STL does.

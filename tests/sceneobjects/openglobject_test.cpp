@@ -1,4 +1,4 @@
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 
 #include <gtest/gtest.h>
 

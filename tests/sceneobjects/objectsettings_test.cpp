@@ -1,4 +1,4 @@
-#include "scene/objectsettings.h"
+#include "sceneobjects/objectsettings.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "config/inifile.h"
 #include "fakegeometry.h"
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 
 namespace {
 
