@@ -24,8 +24,9 @@ namespace {
 // Positions inside this band (inclusive) give no command.
 constexpr unsigned int kDeadZoneLow = 29696;
 constexpr unsigned int kDeadZoneHigh = 35840;
-// Below normal: the window never stutters for the joystick's sake.
-constexpr int kNiceIncrement = 5;
+// Below normal, by the smallest step: the window goes first, and the
+// joystick still answers within its period on a busy machine.
+constexpr int kNiceIncrement = 1;
 
 void LowerThreadPriority()
 {

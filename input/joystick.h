@@ -27,7 +27,7 @@ class IInputTarget;
 // Threads:
 //  - Construction, destruction, StartPolling and SuspendPolling belong to
 //    the user-interface thread; so does the configuration store.
-//  - The polling thread runs below normal priority (nice +5) and alone uses
+//  - The polling thread runs below normal priority (nice +1) and alone uses
 //    the devices. It runs every command itself through the main view's
 //    ExecuteAndRelease, which waits for the user-interface thread; it holds
 //    no lock while it does.
