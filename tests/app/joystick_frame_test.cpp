@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <QTest>
 #include <QWidget>
@@ -15,6 +17,7 @@
 #include "input/3dmouse.h"
 #include "input/joystick.h"
 #include "linkedappfixture.h"
+#include "programprocess.h"
 #include "support/fakespacenavd.h"
 #include "support/virtualjoystick.h"
 
@@ -98,6 +101,17 @@ TEST_F(JoystickFrameTest, DeactivatingTheWindowStopsTheMovesAndActivatingResumes
     m_stick.Release();
 }
 
+TEST_F(JoystickFrameTest, MinimisingTheWindowSuspendsPolling)
+{
+    StartWithJoystick();
+    ASSERT_TRUE(theJoystickActive);
+    Frame().showMinimized();
+    EXPECT_FALSE(theJoystickActive);
+    Frame().showNormal();
+    Activate(&Frame());
+    EXPECT_TRUE(theJoystickActive);
+}
+
 TEST_F(JoystickFrameTest, ButtonsThreeAndFourRecordAndStop)
 {
     StartWithJoystick();
@@ -163,4 +177,24 @@ TEST_F(JoystickFrameTest, WithoutASpacenavDaemonTheProgramSaysSoOnceAndRuns)
     EXPECT_FLOAT_EQ(Position().x, -0.5f);
     EXPECT_EQ(m_box.Count(), 1u);
     ::unsetenv("SPNAV_SOCKET");
+}
+
+// SDL must not take over SIGTERM: the program still ends in order and saves
+// the configuration, the joystick's keys included.
+TEST(JoystickProgram, EndsInOrderOnSigtermWhilePolling)
+{
+    CTempDir dir;
+    const std::string configuration =
+        "[COM]\nport=0\nconnect=0\n\n[joystick]\ninit=1\nsleeptime=10\nsuspendtime=20\n";
+    WriteTextFile(dir.File("Kelmarind.ini"), configuration);
+    CProgram program(dir.Path());
+    ASSERT_TRUE(program.Started());
+    // The handlers come first thing in main(), SDL with the joystick's
+    // first pass while the window is made; nothing outside shows either.
+    std::this_thread::sleep_for(2500ms);
+    program.Signal(SIGTERM);
+    ASSERT_EQ(program.WaitForExit(30s), 0);
+    const std::string written = ReadTextFile(dir.File("Kelmarind.ini"));
+    EXPECT_NE(written.find("sleeptime=10\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("translationfactor=0\r\n"), std::string::npos) << written;
 }
