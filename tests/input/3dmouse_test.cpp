@@ -168,6 +168,15 @@ TEST_F(ThreeDMouseTest, WithoutADaemonTheMessageComesOnceAndNothingElse)
     EXPECT_EQ(m_box.Count(), 1u);
 }
 
+TEST_F(ThreeDMouseTest, ADaemonWithoutADeviceCountsAsNone)
+{
+    m_daemon.AnswerWithoutDevice();
+    m_mouse = std::make_unique<C3DMouse>(std::make_unique<CSpnavDriver>(), &m_view, &m_view);
+    EXPECT_FALSE(m_mouse->m_bDeviceOpen);
+    ASSERT_EQ(m_box.Count(), 1u);
+    EXPECT_EQ(m_box.Messages()[0].text, "Could not open a 3DxWare device");
+}
+
 TEST_F(ThreeDMouseTest, WhenTheDaemonGoesTheMouseStopsQuietly)
 {
     Open();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -17,6 +18,10 @@
 // eight 32-bit ints (motion: 0, x, y, z, rx, ry, rz, period; button press:
 // 1, number; release: 2, number). Events are sent only after the client
 // has finished connecting, or libspnav would take them for the answer.
+//
+// AnswerWithoutDevice makes it a newer daemon (protocol 1) that has no
+// device: it answers the protocol request and says so when asked for the
+// device's name.
 class CFakeSpacenavd {
 public:
     CFakeSpacenavd()
@@ -54,6 +59,30 @@ public:
 
     bool IsListening() const { return m_listener >= 0; }
 
+    // From now on the next client is answered on a thread of the daemon's
+    // own, as a protocol-1 daemon without a device.
+    void AnswerWithoutDevice()
+    {
+        m_responder = std::thread([this] {
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            constexpr std::int32_t kTag = 0x7faa0000;
+            constexpr std::int32_t kChangeProtocol = 0x5500;
+            constexpr std::int32_t kDeviceName = 0x2000;
+            std::int32_t request = 0;
+            if (ReadAll(client, &request, sizeof request) && request == (kTag | kChangeProtocol | 1)) {
+                ::send(client, &request, sizeof request, MSG_NOSIGNAL);
+                std::int32_t query[8] = {};
+                if (ReadAll(client, query, sizeof query) && query[0] == (kTag | kDeviceName)) {
+                    std::int32_t answer[8] = {kTag | kDeviceName, 0, 0, 0, 0, 0, 0, -1};
+                    ::send(client, answer, sizeof answer, MSG_NOSIGNAL);
+                }
+            }
+            m_client = client;
+        });
+    }
+
     // Takes the client that has connected (it is queued already when
     // libspnav's open returned). False when none came.
     bool AcceptClient()
@@ -73,6 +102,10 @@ public:
     // The daemon ends: the client's connection closes.
     void Stop()
     {
+        if (m_responder.joinable()) {
+            ::shutdown(m_listener, SHUT_RDWR);
+            m_responder.join();
+        }
         if (m_client >= 0)
             ::close(m_client);
         if (m_listener >= 0)
@@ -81,6 +114,19 @@ public:
     }
 
 private:
+    static bool ReadAll(int fd, void* buffer, std::size_t size)
+    {
+        auto* bytes = static_cast<char*>(buffer);
+        while (size > 0) {
+            const ssize_t n = ::read(fd, bytes, size);
+            if (n <= 0)
+                return false;
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
     bool Send(const std::int32_t (&data)[8])
     {
         return m_client >= 0 && ::send(m_client, data, sizeof data, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof data);
@@ -90,4 +136,5 @@ private:
     std::string m_path;
     int m_listener = -1;
     int m_client = -1;
+    std::thread m_responder;
 };
