@@ -9,7 +9,12 @@
 #include "app/mainframe.h"
 #include "scene/mainframeinterface.h"
 #include "app/namedwindows.h"
+#include "config/inifile.h"
+#include "input/3dmouse.h"
+#include "input/joystick.h"
 #include "input/keybindings.h"
+#include "input/sdljoystickdevices.h"
+#include "input/spnavdriver.h"
 #include "model/motion.h"
 #include "model/posemath.h"
 #include "recorder/recorder.h"
@@ -21,6 +26,12 @@ namespace {
 CMainFrame* FindMainFrame()
 {
     return dynamic_cast<CMainFrame*>(LookupNamedWindow("m_pCMainFrame"));
+}
+
+// The main view as the joystick finds it on every pass.
+IInputTarget* FindMainViewTarget()
+{
+    return dynamic_cast<CChildView*>(LookupNamedWindow("m_pWnd", 0, "CChildView"));
 }
 
 }  // namespace
@@ -61,13 +72,47 @@ bool CChildView::Create()
         return false;
     m_openGL.CreateContext(this);
     LoadKeyBindings();
-    // The joystick and the 3D mouse are started here as well once they
-    // exist.
+    if (theIniFile && theIniFile->GetInt("joystick", "init") != 0 && !theJoystick)
+        new CJoystick(std::make_unique<CSdlJoystickDevices>(), &FindMainViewTarget);
+    if (theIniFile && theIniFile->GetInt("3Dmouse", "init") != 0 && !the3DMouse)
+        new C3DMouse(std::make_unique<CSpnavDriver>(), this, this);
 
     // Posted, not run now: processed after the start, it leaves no mode and
     // draws the first picture.
     QMetaObject::invokeMethod(this, [this] { OnKeyRelease(); }, Qt::QueuedConnection);
     return true;
+}
+
+void CChildView::OnDestroy()
+{
+    // The joystick's thread may wait for this thread in ExecuteAndRelease:
+    // its destructor answers such calls until the thread has ended.
+    delete theJoystick;
+    delete the3DMouse;
+}
+
+void CChildView::OnActivate(bool bActive, bool bMinimized)
+{
+    if (!theJoystick)
+        return;
+    if (bActive && !bMinimized) {
+        if (!theJoystickActive)
+            theJoystick->StartPolling();
+    } else if (theJoystickActive) {
+        theJoystick->SuspendPolling();
+    }
+}
+
+void CChildView::OnSetFocus()
+{
+    if (theJoystick && !theJoystickActive)
+        theJoystick->StartPolling();
+}
+
+void CChildView::focusInEvent(QFocusEvent* e)
+{
+    QWindow::focusInEvent(e);
+    OnSetFocus();
 }
 
 bool CChildView::IsRecording() const
@@ -77,6 +122,19 @@ bool CChildView::IsRecording() const
 
 void CChildView::ExecuteAndRelease(int nCommand, float fFactor)
 {
+    if (QThread::currentThread() != thread() && nCommand >= ID_RECORD_RECORD && nCommand <= ID_RECORD_STOP) {
+        // Record, Play and Stop switch the configuration store to the script
+        // file and start or stop the playback thread: user-interface work.
+        // Handed over whole; the worker holds no lock while it waits.
+        QMetaObject::invokeMethod(
+            this,
+            [this, nCommand, fFactor] {
+                ::ExecuteCommand(nCommand, this, fFactor);
+                OnKeyRelease();
+            },
+            Qt::BlockingQueuedConnection);
+        return;
+    }
     ::ExecuteCommand(nCommand, this, fFactor);
     if (QThread::currentThread() == thread()) {
         OnKeyRelease();
@@ -199,6 +257,9 @@ void CChildView::RedrawViews()
 
 bool CChildView::event(QEvent* e)
 {
+    // The pre-dispatch filter: a 3D-mouse message is the 3D mouse's.
+    if (the3DMouse && the3DMouse->FilterMessage(e))
+        return true;
     if (e->type() == QEvent::UpdateRequest) {
         RedrawViews();
         return true;

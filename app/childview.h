@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "input/inputtarget.h"
 #include "input/keyhandler.h"
 #include "input/keytarget.h"
 #include "scene/openglfunctions.h"
@@ -31,9 +32,16 @@ class QWidget;
 // created. Keys that reach Widget() instead (the window system may keep its
 // focus on the frame's own window) are the view's just the same.
 //
+// Joystick and 3D mouse: created with the view when their "init" keys are
+// not 0, deleted by OnDestroy, which the frame calls while it and the view
+// are still whole. The joystick polls while the view (or a second view of
+// 3D mode, passing its activation and focus here) is active and not
+// minimised. The 3D mouse's events come as messages that the view's
+// pre-dispatch (event()) hands to the 3D mouse before anything else.
+//
 // Threads: everything runs on the user-interface thread except
 // ExecuteAndRelease, which any thread may call, and IsRecording.
-class CChildView : public QWindow, public IKeyTarget {
+class CChildView : public QWindow, public IKeyTarget, public IInputTarget {
 public:
     // Creates the render context and the scene (not yet loaded) and
     // registers the view as "m_pWnd" (class "CChildView").
@@ -44,7 +52,7 @@ public:
     // It must outlive the view or be taken away first.
     void SetRecorder(const CRecorder* pRecorder) { m_pRecorder = pRecorder; }
     // Recording is switched on (the recorder keeps the state and its start).
-    bool IsRecording() const;
+    bool IsRecording() const override;
 
     // The widget that shows the view inside parent; made once. It takes the
     // keyboard focus for the view.
@@ -55,6 +63,16 @@ public:
     // processing is posted so the start ends with no mode and a fresh
     // picture. False when the window cannot be created.
     bool Create();
+    // The destroy handler: deletes the joystick (which stops polling and
+    // stores its speeds) and the 3D mouse. Safe to call more than once.
+    void OnDestroy();
+
+    // Activation of the main frame or of a second view: the joystick polls
+    // while active and not minimised, and is suspended otherwise.
+    void OnActivate(bool bActive, bool bMinimized);
+    // Focus received by the view or a second view: polling starts when it
+    // is not running.
+    void OnSetFocus();
 
     // Runs the command on the calling thread, then the key-release processing
     // on the user-interface thread before returning. A worker waits here for
@@ -88,6 +106,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void exposeEvent(QExposeEvent* e) override;

@@ -126,6 +126,9 @@ CMainFrame::CMainFrame(CSerialCom& link)
 
 CMainFrame::~CMainFrame()
 {
+    // The view's destroy handler, while the frame is still whole (when the
+    // window was not closed first).
+    m_wndView.OnDestroy();
     m_link.SetPollTimerHook({});
     // From here on nobody finds the frame; the view and the scene go next.
     if (theNamedWindows().MainWindow() == this)
@@ -507,6 +510,13 @@ bool CMainFrame::event(QEvent* e)
         if (QWidget* view = centralWidget())
             view->setFocus();
     }
+    // The view's activation handler starts and suspends the joystick.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate ||
+        e->type() == QEvent::WindowStateChange) {
+        const bool bActive = e->type() == QEvent::WindowActivate ||
+                             (e->type() == QEvent::WindowStateChange && isActiveWindow());
+        m_wndView.OnActivate(bActive, isMinimized());
+    }
     // Keys that come to the frame itself (its window has the focus, no widget
     // in it does) go to the view too, Tab included, which would otherwise
     // move the focus.
@@ -521,6 +531,9 @@ void CMainFrame::closeEvent(QCloseEvent* e)
 {
     e->accept();
     m_pIdleTimer->stop();
+    // The window goes: the view's destroy handler stops the joystick (after
+    // its current pass) and closes the 3D mouse while everything is whole.
+    m_wndView.OnDestroy();
     // The program ends with its main window, whatever other windows are up.
     // quit(), not exit(): outside the event loop it does nothing, while
     // exit() would make every later modal loop return at once.
