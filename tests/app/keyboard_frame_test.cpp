@@ -18,6 +18,7 @@
 #include "linkedappfixture.h"
 #include "recorder/recorder.h"
 #include "recorder/script.h"
+#include "support/typekeys.h"
 
 using namespace std::chrono_literals;
 
@@ -26,27 +27,6 @@ namespace {
 using Keys = std::array<int, KEY_BINDING_COUNT>;
 
 using KeyboardFrameTest = CLinkedAppFixture;
-
-bool RunTool(const std::string& command)
-{
-    // Bounded, so a stuck tool cannot hang the tests.
-    return std::system(("timeout 10 " + command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Types with xdotool while the event loop runs, then lets the last events in.
-bool Type(const std::string& arguments)
-{
-    bool bOk = false;
-    std::atomic<bool> bDone{false};
-    std::thread typist([&] {
-        bOk = RunTool("xdotool " + arguments);
-        bDone = true;
-    });
-    WaitUntil([&] { return bDone.load(); }, 15s);
-    typist.join();
-    RunEventsFor(100ms);
-    return bOk;
-}
 
 }  // namespace
 

@@ -17,19 +17,11 @@
 #include "programprocess.h"
 #include "recorder/recorder.h"
 #include "recorder/script.h"
+#include "support/starttimes.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-std::vector<int> StartTimes(const std::string& script)
-{
-    static const std::regex line("starttime=(-?[0-9]+)\r\n");
-    std::vector<int> times;
-    for (auto it = std::sregex_iterator(script.begin(), script.end(), line); it != std::sregex_iterator(); ++it)
-        times.push_back(ParseInt((*it)[1].str()));
-    return times;
-}
 
 // A script of two parts: the platform glides to x = 2 in 1001 steps, then
 // returns to the centre. It plays for as long as the steps take.

@@ -18,48 +18,12 @@
 #include "input/keytarget.h"
 #include "input/keytranslation.h"
 #include "qtapp.h"
+#include "support/typekeys.h"
 
 // Key events from the X server (Xvfb), typed with xdotool on a German
 // layout: what the program gets from a real keyboard, auto-repeat included.
 
 namespace {
-
-bool RunTool(const std::string& command)
-{
-    // Bounded, so a stuck tool cannot hang the tests.
-    return std::system(("timeout 10 " + command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// Keeps the event loop running while xdotool types.
-bool Type(const std::string& arguments)
-{
-    bool bDone = false;
-    bool bOk = false;
-    std::thread typist([&] {
-        bOk = RunTool("xdotool " + arguments);
-        bDone = true;
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!bDone && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    typist.join();
-    // Let the last events arrive.
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return bOk;
-}
 
 // A stand-in for the main view: hands its keys to the key handler.
 class CKeyView : public QWidget, public IKeyTarget {

@@ -8,21 +8,9 @@
 #include <thread>
 
 #include "recorderfixture.h"
+#include "support/starttimes.h"
 
 using namespace std::chrono_literals;
-
-namespace {
-
-std::vector<int> StartTimes(const std::string& script)
-{
-    static const std::regex line("starttime=(-?[0-9]+)\r\n");
-    std::vector<int> times;
-    for (auto it = std::sregex_iterator(script.begin(), script.end(), line); it != std::sregex_iterator(); ++it)
-        times.push_back(ParseInt((*it)[1].str()));
-    return times;
-}
-
-}  // namespace
 
 TEST_F(RecorderTest, ThreeMovesAreRecordedAndWrittenAtStop)
 {

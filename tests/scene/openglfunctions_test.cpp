@@ -23,21 +23,9 @@
 
 #include "fakemainframe.h"
 #include "scenefixture.h"
+#include "support/waituntil.h"
 
 namespace {
-
-// Runs the event loop until the condition holds; false when time ran out.
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 class OpenGLFunctionsTest : public CSceneFixture {
 protected:

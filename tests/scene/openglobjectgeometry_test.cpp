@@ -10,6 +10,7 @@
 
 #include "sceneobjects/openglobject.h"
 #include "scenefixture.h"
+#include "support/messagetexts.h"
 
 namespace {
 
@@ -17,9 +18,7 @@ using ObjectGeometryTest = CSceneFixture;
 
 const std::string kCamera = "[SCENE_VP_A]\nviewposition=0,0,30\n";
 
-const std::string kMissingText =
-    "COpenGLFunctions::IncludeSTLGeometry()\n\nProblem mit Datei: \"fehlt.stl\"\nim Verzeichnis: "
-    "\"Geometrie\".\n\nFür dieses Objekt werden keine Geometriedaten verwendet.";
+const std::string kMissingText = MissingGeometryText("fehlt.stl");
 
 std::string Passive(const std::string& file, const std::string& more = std::string())
 {

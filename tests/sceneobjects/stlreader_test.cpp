@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "fakemessagebox.h"
+#include "support/messagetexts.h"
 #include "tempdir.h"
 
 // The largest single allocation while tracking is on: a reader that sizes a
@@ -55,9 +56,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-const std::string kMissingText =
-    "COpenGLFunctions::IncludeSTLGeometry()\n\nProblem mit Datei: \"teil.stl\"\nim Verzeichnis: "
-    "\"Geometrie\".\n\nFür dieses Objekt werden keine Geometriedaten verwendet.";
+const std::string kMissingText = MissingGeometryText("teil.stl");
 const std::string kOpenText =
     "COpenGLFunctions::IncludeSTLGeometry()\n\nProblem mit Datei:teil.stl\nim VerzeichnisGeometrie.\n\nFür "
     "dieses Objekt werden keine Geometriedaten verwendet.";
