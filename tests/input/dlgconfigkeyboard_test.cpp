@@ -346,5 +346,12 @@ TEST_F(DlgConfigKeyboard, ClosingThroughTheFrameOrDestroyingEndsTheSequence)
     QTest::mouseClick(other->findChild<QPushButton*>("ctl3"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return other->CaptureField() == 1174; }));
     other.reset();
+    EXPECT_EQ(theKeyBindings, kOldKeys);
+    // Its waiting worker took the stop signal along: the next sequence
+    // starts at the first field and stays there until a key comes.
+    Click(3);
+    ASSERT_TRUE(WaitUntil([&] { return dlg.CaptureField() == 1174; }));
+    RunEventsFor(std::chrono::milliseconds(100));  // for checks that nothing happens
+    EXPECT_EQ(dlg.CaptureField(), 1174);
     dlg.CloseWindow();
 }

@@ -193,13 +193,21 @@ TEST_F(ObjectGeometryTest, ObjectsOutlivingTheContextFreeNothing)
     EXPECT_TRUE(theObjects.empty());
 }
 
-TEST_F(ObjectGeometryTest, WithoutContextNoListIsMade)
+TEST_F(ObjectGeometryTest, WithoutContextNoListIsMadeOrFreed)
 {
     WriteStl("Geometrie/box.stl", BoxFacets({-1, -1, -1}, {1, 1, 1}));
+    Config(Passive("box.stl"));
+    Start();
+    const unsigned list = FindObject("teil")->GetList();
+    ASSERT_TRUE(glIsList(list));
+
+    // Functions without a context of their own, while the scene's context is
+    // current: they must neither compile into it nor free its lists.
     COpenGLFunctions functions;
     COpenGLObjectGeometry geometry(functions);
     EXPECT_EQ(geometry.Compile("box.stl"), 0u);
-    geometry.Release(1);
+    geometry.Release(list);
+    EXPECT_TRUE(glIsList(list));
     EXPECT_EQ(m_box.Count(), 0u);
 }
 
