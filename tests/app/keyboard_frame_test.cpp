@@ -219,9 +219,11 @@ TEST_F(KeyboardFrameTest, RealKeysReachTheViewAndTabStaysThere)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame(), 5000));
     ASSERT_TRUE(WaitUntil([this] { return QGuiApplication::focusWindow() == &View(); }));
     ASSERT_TRUE(Type("key Left"));
+    WaitUntil([this] { return Position().x < 0.0f && Frame().GetActiveMove() == 0; });
     EXPECT_FLOAT_EQ(Position().x, -0.5f);
     EXPECT_EQ(Frame().GetActiveMove(), 0);
     ASSERT_TRUE(Type("key Tab"));
+    WaitUntil([this] { return m_app->m_serialCom.IsOpen(); });
     EXPECT_TRUE(m_app->m_serialCom.IsOpen());
     EXPECT_EQ(QGuiApplication::focusWindow(), &View());
 
@@ -230,10 +232,12 @@ TEST_F(KeyboardFrameTest, RealKeysReachTheViewAndTabStaysThere)
     ASSERT_TRUE(WaitUntil([this] { return QGuiApplication::focusWindow() == Frame().windowHandle(); }));
     QWidget* const focus = QApplication::focusWidget();
     ASSERT_TRUE(Type("key Left"));
+    WaitUntil([this] { return Position().x < -0.5f && Frame().GetActiveMove() == 0; });
     EXPECT_FLOAT_EQ(Position().x, -1.0f);
     EXPECT_EQ(Frame().GetActiveMove(), 0);
     EXPECT_TRUE(m_controller.WaitForBatches(1, 5s));
     ASSERT_TRUE(Type("key Tab"));
+    WaitUntil([this] { return !m_app->m_serialCom.IsOpen(); });
     EXPECT_FALSE(m_app->m_serialCom.IsOpen());
     EXPECT_EQ(QApplication::focusWidget(), focus);
     EXPECT_EQ(QGuiApplication::focusWindow(), Frame().windowHandle());

@@ -82,8 +82,22 @@ TEST_F(RealKeys, AGermanKeyboardGivesTheWindowsNumbers)
     Activate(view);
     ASSERT_TRUE(Type("key y z udiaeresis odiaeresis adiaeresis ssharp plus numbersign minus less comma period "
                      "shift+1 KP_Add Left F9 BackSpace"));
-    EXPECT_EQ(view.codes,
-              (std::vector<int>{89, 90, 186, 192, 222, 219, 187, 191, 189, 226, 188, 190, 16, 49, 107, 37, 120, 8}));
+    const std::vector<int> expected{89, 90, 186, 192, 222, 219, 187, 191, 189, 226, 188, 190, 16, 49, 107, 37, 120, 8};
+    WaitUntil([&] { return view.codes.size() >= expected.size(); });
+    EXPECT_EQ(view.codes, expected);
+}
+
+// Holds the key down until the view has seen the command three times (the
+// X server's auto-repeat, however slow the machine), then lets it go and
+// waits for the release.
+void HoldUntilRepeated(CKeyView& view, const std::string& key, const std::string& command)
+{
+    ASSERT_TRUE(Type("keydown " + key));
+    const bool bRepeated =
+        WaitUntil([&] { return std::count(view.calls.begin(), view.calls.end(), command) >= 3; });
+    ASSERT_TRUE(Type("keyup " + key));  // also after a failure: no key may stay down
+    ASSERT_TRUE(bRepeated) << "no auto-repeat";
+    ASSERT_TRUE(WaitUntil([&] { return view.calls.back() == "release"; }));
 }
 
 TEST_F(RealKeys, AHeldKeyMovesOnEveryRepeatAndItsReleaseEndsTheMove)
@@ -92,20 +106,16 @@ TEST_F(RealKeys, AHeldKeyMovesOnEveryRepeatAndItsReleaseEndsTheMove)
     view.bindings[0] = 37;  // Left arrow on "left"
     view.bindings[3] = 9;   // Tab on "down"
     Activate(view);
-    ASSERT_TRUE(Type("keydown Left sleep 1.2 keyup Left"));
-    const auto nMoves = std::count(view.calls.begin(), view.calls.end(), "32778");
-    EXPECT_GE(nMoves, 3) << "no auto-repeat";
+    HoldUntilRepeated(view, "Left", "32778");
     // X11 may report a repeat as release and press now and then; any other
     // call would be a fault.
+    const auto nMoves = std::count(view.calls.begin(), view.calls.end(), "32778");
     EXPECT_EQ(nMoves + std::count(view.calls.begin(), view.calls.end(), "release"), long(view.calls.size()));
-    EXPECT_EQ(view.calls.back(), "release");
 
     // Tab reaches the view and toggles the link once however long it is held.
     view.calls.clear();
-    ASSERT_TRUE(Type("keydown Tab sleep 1.2 keyup Tab"));
+    HoldUntilRepeated(view, "Tab", "32781");
     EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "serial"), 1);
-    EXPECT_GE(std::count(view.calls.begin(), view.calls.end(), "32781"), 3);
-    EXPECT_EQ(view.calls.back(), "release");
 }
 
 TEST_F(RealKeys, TheDialogCapturesThirteenKeysTypedInARow)
