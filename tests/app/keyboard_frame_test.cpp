@@ -43,15 +43,14 @@ TEST_F(KeyboardFrameTest, ABoundKeyMovesOnEveryRepeatShowsItsButtonAndTheRelease
     EXPECT_TRUE(View().m_bKeyHeld);
 
     // Held down, the key repeats: X sends a release and a press flagged as
-    // repeats each time. Every press moves; those releases end nothing.
-    for (int i = 0; i < 2; ++i) {
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier, QString(), true);
-        QCoreApplication::sendEvent(&View(), &release);
-        EXPECT_TRUE(Pressed(ID_MOVE_LEFT));
-        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
-        QCoreApplication::sendEvent(&View(), &repeat);
-    }
-    EXPECT_FLOAT_EQ(Position().x, -1.5f);
+    // a repeat (the key handler's tests take the sequence apart). The
+    // button stays pressed through the repeat's release; the press moves.
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&View(), &release);
+    EXPECT_TRUE(Pressed(ID_MOVE_LEFT));
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&View(), &repeat);
+    EXPECT_FLOAT_EQ(Position().x, -1.0f);
     EXPECT_TRUE(Pressed(ID_MOVE_LEFT));
 
     Scene().m_mouseMode = MOUSE_ROTATE;
@@ -60,7 +59,7 @@ TEST_F(KeyboardFrameTest, ABoundKeyMovesOnEveryRepeatShowsItsButtonAndTheRelease
     EXPECT_FALSE(Pressed(ID_MOVE_LEFT));
     EXPECT_FALSE(View().m_bKeyHeld);
     EXPECT_EQ(Scene().m_mouseMode, MOUSE_NONE);
-    EXPECT_TRUE(m_controller.WaitForBatches(3, 5s));
+    EXPECT_TRUE(m_controller.WaitForBatches(2, 5s));
 }
 
 TEST_F(KeyboardFrameTest, EachDemoKeyRunsItsCommandWithTheSteeringRowsCrossed)
