@@ -609,9 +609,11 @@ void CMainFrame::DrainSerial()
 void CMainFrame::HandleRemoteMessage(const std::string& text)
 {
     const CRemoteKeypad::message message = CRemoteKeypad::Decode(text);
+    // Only a press leaves a button pressed: a release or any other text
+    // (an unknown key's release, garbage, an empty message) leaves none.
     if (message.kind == CRemoteKeypad::Kind::Press)
         ExecuteCommand(message.nCommand, &m_wndView, 1.0f);
-    else if (message.kind == CRemoteKeypad::Kind::Release)
+    else
         SetActiveMove(0);
 }
 

@@ -17,27 +17,8 @@
 #include "fakemessagebox.h"
 #include "model/fakesound.h"
 #include "qtapp.h"
+#include "support/waituntil.h"
 #include "tempdir.h"
-
-// Runs the event loop until the condition holds or the time is up.
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(5))
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-// Lets the event loop run for a while (for things that must not happen).
-inline void RunEventsFor(std::chrono::milliseconds duration)
-{
-    WaitUntil([] { return false; }, duration);
-}
 
 // The application in a fresh working folder, with fake message boxes and
 // sounds. The test's working directory is the folder while the test runs.

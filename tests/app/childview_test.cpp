@@ -25,23 +25,11 @@
 #include "model/motion.h"
 #include "model/plattform.h"
 #include "qtapp.h"
+#include "support/waituntil.h"
 #include "scene/openglscene.h"
 #include "tempdir.h"
 
 namespace {
-
-// Runs the event loop until the condition holds; false when time ran out.
-bool WaitFor(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // The main view of 800 x 600, created on a configuration with a platform,
 // under a fake main frame; every frame drawn is counted.
@@ -66,7 +54,7 @@ protected:
         EXPECT_TRUE(m_view->Create());
         m_view->m_openGL.SetFrameObserver([this](QWindow*) { ++m_nFrames; });
         // The posted key release of the start.
-        EXPECT_TRUE(WaitFor([this] { return m_nFrames > 0; }));
+        EXPECT_TRUE(WaitUntil([this] { return m_nFrames > 0; }));
         m_nFrames = 0;
     }
 
@@ -272,7 +260,7 @@ TEST_F(ChildViewTest, ExecuteAndReleaseFromAWorkerReleasesOnTheUserInterfaceThre
         m_view->ExecuteAndRelease(ID_MOVE_LEFT, 2.0f);
         bDone = true;
     });
-    const bool bFinished = WaitFor([&] { return bDone.load(); });
+    const bool bFinished = WaitUntil([&] { return bDone.load(); });
     EXPECT_TRUE(bFinished);
     if (bFinished) {
         thread.join();
@@ -321,12 +309,12 @@ TEST_F(ChildViewTest, RealRightDragThroughTheServer)
 {
     m_view->setPosition(0, 0);
     m_view->show();
-    ASSERT_TRUE(WaitFor([this] { return m_view->isExposed(); }));
+    ASSERT_TRUE(WaitUntil([this] { return m_view->isExposed(); }));
     QProcess xdotool;
     xdotool.start("xdotool", {"mousemove", "100", "100", "mousedown", "3", "mousemove", "130", "90", "mouseup", "3"});
     ASSERT_TRUE(xdotool.waitForFinished(5000));
     ASSERT_EQ(xdotool.exitCode(), 0);
-    EXPECT_TRUE(WaitFor([this] { return Scene().m_sceneAngle.x == 30.0f && Scene().m_mouseMode == MOUSE_NONE; }));
+    EXPECT_TRUE(WaitUntil([this] { return Scene().m_sceneAngle.x == 30.0f && Scene().m_mouseMode == MOUSE_NONE; }));
     EXPECT_FLOAT_EQ(Scene().m_sceneAngle.y, 350.0f);
 }
 

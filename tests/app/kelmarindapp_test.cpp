@@ -93,27 +93,25 @@ TEST_F(AppStart, TheAboutBoxIsModalAndChangesNothing)
     Stop();
 }
 
-TEST_F(AppStart, OpensTheLinkWhenTheConfigurationAsksForIt)
+TEST_F(AppStart, OpensTheLinkOnlyWhenTheConfigurationAsksForIt)
 {
-    CVirtualController controller;
-    ASSERT_TRUE(controller.Start());
-    WriteTextFile(Ini(), "[COM]\ndevice1=" + controller.SlavePath() + "\nport=1\nconnect=1\n");
-    ASSERT_TRUE(Start());
-    EXPECT_TRUE(m_app->m_serialCom.IsOpen());
-    EXPECT_EQ(m_app->m_serialCom.GetPortName(), "COM1");
-    EXPECT_TRUE(Frame().IsPollTimerRunning());
-    EXPECT_TRUE(Frame().Action(ID_SERIAL_CONNECTION)->isChecked());
-    Stop();
-    EXPECT_EQ(m_box.Count(), 0u);
-}
-
-TEST_F(AppStart, LeavesTheLinkClosedWithoutConnect)
-{
-    CVirtualController controller;
-    ASSERT_TRUE(controller.Start());
-    WriteTextFile(Ini(), "[COM]\ndevice1=" + controller.SlavePath() + "\nport=1\nconnect=0\n");
-    ASSERT_TRUE(Start());
-    EXPECT_FALSE(m_app->m_serialCom.IsOpen());
-    EXPECT_FALSE(Frame().IsPollTimerRunning());
-    Stop();
+    const struct {
+        const char* connect;
+        bool bOpen;
+    } cases[] = {{"1", true}, {"0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("connect=") + c.connect);
+        CVirtualController controller;
+        ASSERT_TRUE(controller.Start());
+        WriteTextFile(Ini(), "[COM]\ndevice1=" + controller.SlavePath() + "\nport=1\nconnect=" + c.connect + "\n");
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(m_app->m_serialCom.IsOpen(), c.bOpen);
+        if (c.bOpen) {
+            EXPECT_EQ(m_app->m_serialCom.GetPortName(), "COM1");
+        }
+        EXPECT_EQ(Frame().IsPollTimerRunning(), c.bOpen);
+        EXPECT_EQ(Frame().Action(ID_SERIAL_CONNECTION)->isChecked(), c.bOpen);
+        Stop();
+        EXPECT_EQ(m_box.Count(), 0u);
+    }
 }

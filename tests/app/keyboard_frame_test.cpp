@@ -18,6 +18,7 @@
 #include "linkedappfixture.h"
 #include "recorder/recorder.h"
 #include "recorder/script.h"
+#include "support/typekeys.h"
 
 using namespace std::chrono_literals;
 
@@ -26,27 +27,6 @@ namespace {
 using Keys = std::array<int, KEY_BINDING_COUNT>;
 
 using KeyboardFrameTest = CLinkedAppFixture;
-
-bool RunTool(const std::string& command)
-{
-    // Bounded, so a stuck tool cannot hang the tests.
-    return std::system(("timeout 10 " + command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Types with xdotool while the event loop runs, then lets the last events in.
-bool Type(const std::string& arguments)
-{
-    bool bOk = false;
-    std::atomic<bool> bDone{false};
-    std::thread typist([&] {
-        bOk = RunTool("xdotool " + arguments);
-        bDone = true;
-    });
-    WaitUntil([&] { return bDone.load(); }, 15s);
-    typist.join();
-    RunEventsFor(100ms);
-    return bOk;
-}
 
 }  // namespace
 
@@ -63,15 +43,14 @@ TEST_F(KeyboardFrameTest, ABoundKeyMovesOnEveryRepeatShowsItsButtonAndTheRelease
     EXPECT_TRUE(View().m_bKeyHeld);
 
     // Held down, the key repeats: X sends a release and a press flagged as
-    // repeats each time. Every press moves; those releases end nothing.
-    for (int i = 0; i < 2; ++i) {
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier, QString(), true);
-        QCoreApplication::sendEvent(&View(), &release);
-        EXPECT_TRUE(Pressed(ID_MOVE_LEFT));
-        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
-        QCoreApplication::sendEvent(&View(), &repeat);
-    }
-    EXPECT_FLOAT_EQ(Position().x, -1.5f);
+    // a repeat (the key handler's tests take the sequence apart). The
+    // button stays pressed through the repeat's release; the press moves.
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&View(), &release);
+    EXPECT_TRUE(Pressed(ID_MOVE_LEFT));
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&View(), &repeat);
+    EXPECT_FLOAT_EQ(Position().x, -1.0f);
     EXPECT_TRUE(Pressed(ID_MOVE_LEFT));
 
     Scene().m_mouseMode = MOUSE_ROTATE;
@@ -80,7 +59,7 @@ TEST_F(KeyboardFrameTest, ABoundKeyMovesOnEveryRepeatShowsItsButtonAndTheRelease
     EXPECT_FALSE(Pressed(ID_MOVE_LEFT));
     EXPECT_FALSE(View().m_bKeyHeld);
     EXPECT_EQ(Scene().m_mouseMode, MOUSE_NONE);
-    EXPECT_TRUE(m_controller.WaitForBatches(3, 5s));
+    EXPECT_TRUE(m_controller.WaitForBatches(2, 5s));
 }
 
 TEST_F(KeyboardFrameTest, EachDemoKeyRunsItsCommandWithTheSteeringRowsCrossed)
@@ -239,9 +218,11 @@ TEST_F(KeyboardFrameTest, RealKeysReachTheViewAndTabStaysThere)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame(), 5000));
     ASSERT_TRUE(WaitUntil([this] { return QGuiApplication::focusWindow() == &View(); }));
     ASSERT_TRUE(Type("key Left"));
+    WaitUntil([this] { return Position().x < 0.0f && Frame().GetActiveMove() == 0; });
     EXPECT_FLOAT_EQ(Position().x, -0.5f);
     EXPECT_EQ(Frame().GetActiveMove(), 0);
     ASSERT_TRUE(Type("key Tab"));
+    WaitUntil([this] { return m_app->m_serialCom.IsOpen(); });
     EXPECT_TRUE(m_app->m_serialCom.IsOpen());
     EXPECT_EQ(QGuiApplication::focusWindow(), &View());
 
@@ -250,10 +231,12 @@ TEST_F(KeyboardFrameTest, RealKeysReachTheViewAndTabStaysThere)
     ASSERT_TRUE(WaitUntil([this] { return QGuiApplication::focusWindow() == Frame().windowHandle(); }));
     QWidget* const focus = QApplication::focusWidget();
     ASSERT_TRUE(Type("key Left"));
+    WaitUntil([this] { return Position().x < -0.5f && Frame().GetActiveMove() == 0; });
     EXPECT_FLOAT_EQ(Position().x, -1.0f);
     EXPECT_EQ(Frame().GetActiveMove(), 0);
     EXPECT_TRUE(m_controller.WaitForBatches(1, 5s));
     ASSERT_TRUE(Type("key Tab"));
+    WaitUntil([this] { return !m_app->m_serialCom.IsOpen(); });
     EXPECT_FALSE(m_app->m_serialCom.IsOpen());
     EXPECT_EQ(QApplication::focusWidget(), focus);
     EXPECT_EQ(QGuiApplication::focusWindow(), Frame().windowHandle());

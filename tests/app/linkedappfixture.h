@@ -68,8 +68,8 @@ protected:
             return false;
         m_app->theIniFile.SetString("COM", "device1", m_controller.SlavePath(), true);
         m_app->theIniFile.SetInt("COM", "port", 1, true);
-        // The view's start-up key release comes through the event loop.
-        RunEventsFor(std::chrono::milliseconds(50));
+        // The view posts its start-up key release: deliver it now.
+        QCoreApplication::sendPostedEvents();
         return true;
     }
 

@@ -30,8 +30,8 @@ protected:
     {
         CopyDemo();
         ASSERT_TRUE(Start());
-        // The view's start-up key release comes through the event loop.
-        RunEventsFor(std::chrono::milliseconds(50));
+        // The view posts its start-up key release: deliver it now.
+        QCoreApplication::sendPostedEvents();
     }
     void TearDown() override
     {

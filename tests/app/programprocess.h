@@ -36,6 +36,7 @@ public:
     CProgram& operator=(const CProgram&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     void Signal(int sig) { ::kill(m_pid, sig); }
 
     // The exit status, or -1 when it has not ended in time (then killed).

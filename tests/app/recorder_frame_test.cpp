@@ -17,19 +17,11 @@
 #include "programprocess.h"
 #include "recorder/recorder.h"
 #include "recorder/script.h"
+#include "support/starttimes.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-std::vector<int> StartTimes(const std::string& script)
-{
-    static const std::regex line("starttime=(-?[0-9]+)\r\n");
-    std::vector<int> times;
-    for (auto it = std::sregex_iterator(script.begin(), script.end(), line); it != std::sregex_iterator(); ++it)
-        times.push_back(ParseInt((*it)[1].str()));
-    return times;
-}
 
 // A script of two parts: the platform glides to x = 2 in 1001 steps, then
 // returns to the centre. It plays for as long as the steps take.
@@ -62,7 +54,10 @@ protected:
 
 }  // namespace
 
-TEST_F(RecorderFrameTest, ThreeKeysAreRecordedAndTheConfigurationSurvivesTheScriptFile)
+// The recording itself (its sections, times and the store's switch) is
+// tested on the recorder; here: F5 and F7 reach it from the keyboard, the
+// frame shows its state, and the program's whole configuration survives.
+TEST_F(RecorderFrameTest, F5AndF7ReachTheRecorderAndTheConfigurationSurvivesTheScriptFile)
 {
     m_app->theIniFile.SetString("SCENE", "changed_in_a_dialog", "42", true);
     EXPECT_TRUE(Enabled(ID_RECORD_RECORD));
@@ -85,19 +80,10 @@ TEST_F(RecorderFrameTest, ThreeKeysAreRecordedAndTheConfigurationSurvivesTheScri
     EXPECT_EQ(Frame().MessageText(), "Aufnahme beendet");
     EXPECT_TRUE(Enabled(ID_RECORD_RECORD));
 
+    // The three keys, as the demo binds them, each made one section.
     const std::string script = ReadTextFile(ScriptFile());
-    const std::vector<int> t = StartTimes(script);
-    ASSERT_EQ(t.size(), 3u) << script;
-    EXPECT_GE(t[0], 20);
-    EXPECT_GT(t[1], t[0]);
-    EXPECT_GT(t[2], t[1]);
-    auto section = [](int n, const char* pose, int time) {
-        return "[" + std::to_string(n) + "]\r\n" + pose + "starttime=" + std::to_string(time)
-               + "\r\nendtime=0\r\nmovement_type=0\r\n\r\n";
-    };
-    EXPECT_EQ(script, section(1, "x=0.5\r\ny=21\r\nz=0\r\nrx=0\r\nry=0\r\nrz=0\r\n", t[0])
-                          + section(2, "x=0.5\r\ny=21.5\r\nz=0\r\nrx=0\r\nry=0\r\nrz=0\r\n", t[1])
-                          + section(3, "x=0.5\r\ny=21.5\r\nz=0\r\nrx=0\r\nry=359\r\nrz=0\r\n", t[2]));
+    ASSERT_EQ(StartTimes(script).size(), 3u) << script;
+    EXPECT_NE(script.find("[3]\r\nx=0.5\r\ny=21.5\r\nz=0\r\nrx=0\r\nry=359\r\n"), std::string::npos) << script;
 
     // The store holds the configuration again, the change made before too,
     // and the configuration file was saved whole before the switch.

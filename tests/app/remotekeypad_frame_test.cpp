@@ -25,8 +25,8 @@ protected:
         CopyDemo();
         ASSERT_TRUE(m_controller.Start());
         ASSERT_TRUE(Start());
-        // The view's start-up key release comes through the event loop.
-        RunEventsFor(50ms);
+        // The view posts its start-up key release: deliver it now.
+        QCoreApplication::sendPostedEvents();
         m_app->theIniFile.SetString("COM", "device1", m_controller.SlavePath(), true);
         m_app->theIniFile.SetInt("COM", "port", 1, true);
         Frame().OnCommand(ID_SERIAL_CONNECTION);
@@ -51,64 +51,61 @@ protected:
 
 }  // namespace
 
-TEST_F(RemoteKeypadFrameTest, APressMovesOnceAndShowsItsButtonUntilTheRelease)
-{
-    ASSERT_TRUE(m_controller.SendBytes("(KA0)"));
-    ASSERT_TRUE(WaitUntil([this] { return m_controller.BatchCount() >= 1; }, 5s));
-    ASSERT_TRUE(WaitUntil([this] { return Frame().GetActiveMove() == 32778; }, 5s));
-    EXPECT_FLOAT_EQ(X(), m_x0 - 0.5f);
-    EXPECT_TRUE(Pressed(32778));
+namespace {
 
-    ASSERT_TRUE(m_controller.SendBytes("(KA1)"));
-    ASSERT_TRUE(WaitUntil([this] { return Frame().GetActiveMove() == 0; }, 5s));
-    EXPECT_FALSE(Pressed(32778));
-    EXPECT_FLOAT_EQ(X(), m_x0 - 0.5f);
-    EXPECT_EQ(m_controller.BatchCount(), 1u);
+// What the frame makes of the messages that follow a press of the first
+// button ("(KA0)", 32778) or come first. Only a press of a known key leaves
+// its button pressed; every other text leaves none.
+struct keypadCase {
+    const char* name;
+    bool bPressFirst;   // "(KA0)" first, and its move and button seen
+    const char* bytes;  // then these
+    int nActiveMove;    // the command shown as active after them (0: none)
+    int nSteps;         // moves to the left in all
+};
+
+const keypadCase kKeypadCases[] = {
+    {"ReleaseOfTheKey", true, "(KA1)", 0, 1},
+    {"ReleaseOfAnotherKey", true, "(KB1)", 0, 1},
+    {"ReleaseOfAKeyWithoutAButton", true, "(KN1)", 0, 1},
+    {"NeitherPressNorRelease", true, "(KA2)", 0, 1},
+    {"EmptyMessage", true, "()", 0, 1},
+    {"StrayBytesOutsideTheBrackets", true, "()xyz)", 0, 1},
+    {"PressOfAKeyWithoutACommand", true, "(KN0)", 32791, 1},
+    {"ASecondClosingBracketRunsThePressAgain", true, ")", 32778, 2},
+    {"AStrayBracketBeforeAnyMessage", false, ")", 0, 0},
+};
+
+void PrintTo(const keypadCase& c, std::ostream* os) { *os << c.name; }
+
+class RemoteKeypadMessages : public RemoteKeypadFrameTest, public testing::WithParamInterface<keypadCase> {};
+
+}  // namespace
+
+TEST_P(RemoteKeypadMessages, OnlyAKnownPressLeavesItsButtonPressed)
+{
+    const keypadCase& c = GetParam();
+    if (c.bPressFirst) {
+        ASSERT_TRUE(m_controller.SendBytes("(KA0)"));
+        ASSERT_TRUE(WaitUntil([this] { return Pressed(32778); }));
+        EXPECT_EQ(Frame().GetActiveMove(), 32778);
+        EXPECT_FLOAT_EQ(X(), m_x0 - 0.5f);
+    }
+    // An unfinished message behind them shows when they are all handled.
+    ASSERT_TRUE(m_controller.SendBytes(std::string(c.bytes) + "(sync"));
+    ASSERT_TRUE(WaitUntil([this] { return Frame().RemoteKeypad().Buffer() == "sync"; }));
+
+    EXPECT_EQ(Frame().GetActiveMove(), c.nActiveMove);
+    for (int nId = 32778; nId <= 32790; ++nId)
+        EXPECT_EQ(Pressed(nId), nId == c.nActiveMove) << "button " << nId;
+    EXPECT_FLOAT_EQ(X(), m_x0 - 0.5f * static_cast<float>(c.nSteps));
+    const std::size_t nBatches = static_cast<std::size_t>(c.nSteps);
+    EXPECT_TRUE(WaitUntil([&] { return m_controller.BatchCount() >= nBatches; }));
+    EXPECT_EQ(m_controller.BatchCount(), nBatches);
 }
 
-TEST_F(RemoteKeypadFrameTest, AnyReleaseClearsThePressedButton)
-{
-    ASSERT_TRUE(m_controller.SendBytes("(KA0)"));
-    ASSERT_TRUE(WaitUntil([this] { return Pressed(32778); }, 5s));
-    ASSERT_TRUE(m_controller.SendBytes("(KB1)"));
-    ASSERT_TRUE(WaitUntil([this] { return Frame().GetActiveMove() == 0; }, 5s));
-    EXPECT_FALSE(Pressed(32778));
-}
-
-TEST_F(RemoteKeypadFrameTest, ASecondClosingBracketRunsTheCommandAgain)
-{
-    ASSERT_TRUE(m_controller.SendBytes("(KA0))"));
-    ASSERT_TRUE(WaitUntil([this] { return m_controller.BatchCount() >= 2; }, 5s));
-    ASSERT_TRUE(WaitUntil([this] { return X() < m_x0 - 0.75f; }, 5s));
-    EXPECT_FLOAT_EQ(X(), m_x0 - 1.0f);
-}
-
-TEST_F(RemoteKeypadFrameTest, StrayBytesAndUnknownKeysMoveNothing)
-{
-    ASSERT_TRUE(m_controller.SendBytes("(KA0)"));
-    ASSERT_TRUE(WaitUntil([this] { return Pressed(32778); }, 5s));
-    ASSERT_TRUE(WaitUntil([this] { return m_controller.BatchCount() >= 1; }, 5s));
-
-    // A stray ")" hands over "KA0" again only while it is in the buffer; the
-    // buffer here still holds it, so first empty it with "()".
-    ASSERT_TRUE(m_controller.SendBytes("()xyz)"));
-    ASSERT_TRUE(m_controller.SendBytes("(KN0)"));
-    ASSERT_TRUE(WaitUntil([this] { return Frame().GetActiveMove() == 32791; }, 5s));
-    EXPECT_FALSE(Pressed(32778));
-    EXPECT_FLOAT_EQ(X(), m_x0 - 0.5f);
-    RunEventsFor(100ms);
-    EXPECT_EQ(m_controller.BatchCount(), 1u);
-}
-
-TEST_F(RemoteKeypadFrameTest, AStrayBracketBeforeAnyMessageDoesNothing)
-{
-    EXPECT_EQ(Frame().RemoteKeypad().Buffer(), "");
-    ASSERT_TRUE(m_controller.SendBytes(")"));
-    RunEventsFor(200ms);
-    EXPECT_EQ(Frame().GetActiveMove(), 0);
-    EXPECT_FLOAT_EQ(X(), m_x0);
-    EXPECT_EQ(m_controller.BatchCount(), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(Table, RemoteKeypadMessages, testing::ValuesIn(kKeypadCases),
+                         [](const testing::TestParamInfo<keypadCase>& info) { return info.param.name; });
 
 TEST_F(RemoteKeypadFrameTest, AMessageCutByClosingIsCompletedAfterReopening)
 {
@@ -133,13 +130,12 @@ TEST_F(RemoteKeypadFrameTest, TheWindowStaysResponsiveWhileBytesPourIn)
             m_controller.SendBytes("(KZ0)" + junk + "(K" + junk + ")");
     });
 
-    using Clock = std::chrono::steady_clock;
+    // Calls queued to the window still run: reading the line never starves
+    // the event loop. (How fast they run is a matter for the benchmarks.)
     for (int i = 0; i < 5; ++i) {
-        const Clock::time_point posted = Clock::now();
         bool bRan = false;
         QMetaObject::invokeMethod(&Frame(), [&bRan] { bRan = true; }, Qt::QueuedConnection);
-        EXPECT_TRUE(WaitUntil([&bRan] { return bRan; }, 2s));
-        EXPECT_LT(Clock::now() - posted, 500ms);
+        EXPECT_TRUE(WaitUntil([&bRan] { return bRan; })) << "call " << i << " never ran";
     }
     bStop = true;
     flood.join();

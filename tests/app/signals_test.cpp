@@ -4,9 +4,10 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "programprocess.h"
+#include "support/polluntil.h"
+#include "support/runtool.h"
 #include "tempdir.h"
 
 using namespace std::chrono_literals;
@@ -25,9 +26,11 @@ TEST(Signals, EndTheProgramInOrderSoTheConfigurationIsSaved)
         WriteTextFile(dir.File("Kelmarind.ini"), kConfiguration);
         CProgram program(dir.Path());
         ASSERT_TRUE(program.Started());
-        // The handlers are installed first thing in main(); give the process
-        // time to get there (a signal before that ends it the default way).
-        std::this_thread::sleep_for(1500ms);
+        // A signal before main() installs its handlers would end the program
+        // the default way: wait until its main window is shown, long after.
+        ASSERT_TRUE(PollUntil([&] {
+            return RunTool("xdotool search --onlyvisible --pid " + std::to_string(program.Pid()));
+        })) << "the main window did not appear";
         program.Signal(sig);
         EXPECT_EQ(program.WaitForExit(30s), 0) << "signal " << sig;
 

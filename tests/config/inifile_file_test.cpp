@@ -6,6 +6,7 @@
 
 #include "config/inifile.h"
 #include "fakemessagebox.h"
+#include "support/messagetexts.h"
 #include "tempdir.h"
 
 TEST(IniFileOnDisk, MissingFileShowsTheStatusMessageOnceAndAnExitWritesANewFile)
@@ -18,9 +19,7 @@ TEST(IniFileOnDisk, MissingFileShowsTheStatusMessageOnceAndAnExitWritesANewFile)
         ini.SetFileName(path);
         EXPECT_FALSE(ini.ReadFile());
         ASSERT_EQ(messages.Count(), 1u);
-        EXPECT_EQ(messages.Messages()[0].text,
-                  "CIniFile::ReadFile()\n\nFehler bei .GetStatus() von " + path +
-                      ".\nDatei ist nicht vorhanden oder fehlerhaft.\nEs werden keine Daten eingelesen.");
+        EXPECT_EQ(messages.Messages()[0].text, IniReadErrorText(".GetStatus()", path));
         EXPECT_EQ(messages.Messages()[0].icon, MessageIcon::Error);
         EXPECT_EQ(ini.GetString("plattform", "position"), "");
         ini.SetFloat("plattform", "incr_rotation", 1.0f, true);
@@ -37,9 +36,7 @@ TEST(IniFileOnDisk, UnopenableFileShowsTheOpenMessage)
     ini.SetFileName(dir.Path().string());  // a folder exists but is no file to read
     EXPECT_FALSE(ini.ReadFile());
     ASSERT_EQ(messages.Count(), 1u);
-    EXPECT_EQ(messages.Messages()[0].text, "CIniFile::ReadFile()\n\nFehler bei .open() von " + dir.Path().string() +
-                                               ".\nDatei ist nicht vorhanden oder fehlerhaft.\nEs werden keine Daten "
-                                               "eingelesen.");
+    EXPECT_EQ(messages.Messages()[0].text, IniReadErrorText(".open()", dir.Path().string()));
     ini.SetFileName("");
 }
 

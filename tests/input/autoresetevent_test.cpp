@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "input/autoresetevent.h"
+#include "support/polluntil.h"
 
 using namespace std::chrono_literals;
 
@@ -28,16 +29,14 @@ TEST(AutoResetEvent, WakesAWaitingThreadOncePerSignal)
     std::atomic<int> passed{0};
     std::thread waiter([&] {
         for (int i = 0; i < 3; ++i) {
-            if (!event.WaitFor(5s))
+            if (!event.WaitFor(kHangTimeout))
                 return;
             ++passed;
         }
     });
     for (int i = 0; i < 3; ++i) {
         event.SetEvent();
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (passed < i + 1 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(PollUntil([&] { return passed >= i + 1; }));
         EXPECT_EQ(passed, i + 1);
     }
     waiter.join();

@@ -17,32 +17,12 @@
 #include "input/autoresetevent.h"
 #include "input/keybindings.h"
 #include "qtapp.h"
+#include "support/waituntil.h"
 #include "tempdir.h"
 
 namespace {
 
 using Keys = std::array<int, KEY_BINDING_COUNT>;
-
-// Pumps the event loop until the condition holds; false after five seconds.
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// Lets queued calls arrive for a while, for checks that nothing happens.
-void Settle()
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (std::chrono::steady_clock::now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // The old keys of the store and of theKeyBindings in these tests.
 const Keys kOldKeys = {37, 39, 38, 40, 33, 34, 0, 0, 0, 0, 0, 0, 36};
@@ -301,7 +281,7 @@ TEST_F(DlgConfigKeyboard, CancelAfterThreeKeysEndsTheSequenceAndChangesNothing)
 
     // The next opening shows the old keys, with no field waiting.
     Open();
-    Settle();
+    RunEventsFor(std::chrono::milliseconds(100));  // for checks that nothing happens
     EXPECT_EQ(dlg.CaptureField(), 0);
     EXPECT_EQ(FieldTexts(), (std::vector<std::string>{"Left", "Right", "Up", "Down", "Pgup", "Pgdown", "", "", "",
                                                       "", "", "", "Home"}));
@@ -318,7 +298,7 @@ TEST_F(DlgConfigKeyboard, ASingleCaptureAfterASequenceLeavesTheNextSequenceAtThe
 
     Click(3);
     ASSERT_TRUE(WaitUntil([&] { return dlg.CaptureField() == 1174; }));
-    Settle();
+    RunEventsFor(std::chrono::milliseconds(100));  // for checks that nothing happens
     EXPECT_EQ(dlg.CaptureField(), 1174);
     EXPECT_TRUE(LooksRed(1174));
     EXPECT_TRUE(dlg.IsCaptureSequenceRunning());
@@ -337,7 +317,7 @@ TEST_F(DlgConfigKeyboard, NewDuringASequenceStartsAgainAtTheTop)
     ASSERT_TRUE(WaitUntil([&] { return dlg.CaptureField() == 1176; }));
     Click(3);
     ASSERT_TRUE(WaitUntil([&] { return dlg.CaptureField() == 1174; }));
-    Settle();
+    RunEventsFor(std::chrono::milliseconds(100));  // for checks that nothing happens
     EXPECT_EQ(dlg.CaptureField(), 1174);
     EXPECT_EQ(FieldTexts(), std::vector<std::string>(KEY_BINDING_COUNT, ""));
     EXPECT_FALSE(LooksRed(1176));
@@ -355,7 +335,7 @@ TEST_F(DlgConfigKeyboard, ClosingThroughTheFrameOrDestroyingEndsTheSequence)
     // No stale request of the ended sequence marks a field later; the
     // dialog's copy of the keys survives this way of closing.
     Open();
-    Settle();
+    RunEventsFor(std::chrono::milliseconds(100));  // for checks that nothing happens
     EXPECT_EQ(dlg.CaptureField(), 0);
     EXPECT_EQ(FieldTexts(), std::vector<std::string>(KEY_BINDING_COUNT, ""));
     EXPECT_EQ(theKeyBindings, kOldKeys);
@@ -366,5 +346,12 @@ TEST_F(DlgConfigKeyboard, ClosingThroughTheFrameOrDestroyingEndsTheSequence)
     QTest::mouseClick(other->findChild<QPushButton*>("ctl3"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return other->CaptureField() == 1174; }));
     other.reset();
+    EXPECT_EQ(theKeyBindings, kOldKeys);
+    // Its waiting worker took the stop signal along: the next sequence
+    // starts at the first field and stays there until a key comes.
+    Click(3);
+    ASSERT_TRUE(WaitUntil([&] { return dlg.CaptureField() == 1174; }));
+    RunEventsFor(std::chrono::milliseconds(100));  // for checks that nothing happens
+    EXPECT_EQ(dlg.CaptureField(), 1174);
     dlg.CloseWindow();
 }

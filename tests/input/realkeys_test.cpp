@@ -18,48 +18,12 @@
 #include "input/keytarget.h"
 #include "input/keytranslation.h"
 #include "qtapp.h"
+#include "support/typekeys.h"
 
 // Key events from the X server (Xvfb), typed with xdotool on a German
 // layout: what the program gets from a real keyboard, auto-repeat included.
 
 namespace {
-
-bool RunTool(const std::string& command)
-{
-    // Bounded, so a stuck tool cannot hang the tests.
-    return std::system(("timeout 10 " + command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// Keeps the event loop running while xdotool types.
-bool Type(const std::string& arguments)
-{
-    bool bDone = false;
-    bool bOk = false;
-    std::thread typist([&] {
-        bOk = RunTool("xdotool " + arguments);
-        bDone = true;
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!bDone && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    typist.join();
-    // Let the last events arrive.
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return bOk;
-}
 
 // A stand-in for the main view: hands its keys to the key handler.
 class CKeyView : public QWidget, public IKeyTarget {
@@ -118,8 +82,22 @@ TEST_F(RealKeys, AGermanKeyboardGivesTheWindowsNumbers)
     Activate(view);
     ASSERT_TRUE(Type("key y z udiaeresis odiaeresis adiaeresis ssharp plus numbersign minus less comma period "
                      "shift+1 KP_Add Left F9 BackSpace"));
-    EXPECT_EQ(view.codes,
-              (std::vector<int>{89, 90, 186, 192, 222, 219, 187, 191, 189, 226, 188, 190, 16, 49, 107, 37, 120, 8}));
+    const std::vector<int> expected{89, 90, 186, 192, 222, 219, 187, 191, 189, 226, 188, 190, 16, 49, 107, 37, 120, 8};
+    WaitUntil([&] { return view.codes.size() >= expected.size(); });
+    EXPECT_EQ(view.codes, expected);
+}
+
+// Holds the key down until the view has seen the command three times (the
+// X server's auto-repeat, however slow the machine), then lets it go and
+// waits for the release.
+void HoldUntilRepeated(CKeyView& view, const std::string& key, const std::string& command)
+{
+    ASSERT_TRUE(Type("keydown " + key));
+    const bool bRepeated =
+        WaitUntil([&] { return std::count(view.calls.begin(), view.calls.end(), command) >= 3; });
+    ASSERT_TRUE(Type("keyup " + key));  // also after a failure: no key may stay down
+    ASSERT_TRUE(bRepeated) << "no auto-repeat";
+    ASSERT_TRUE(WaitUntil([&] { return view.calls.back() == "release"; }));
 }
 
 TEST_F(RealKeys, AHeldKeyMovesOnEveryRepeatAndItsReleaseEndsTheMove)
@@ -128,20 +106,16 @@ TEST_F(RealKeys, AHeldKeyMovesOnEveryRepeatAndItsReleaseEndsTheMove)
     view.bindings[0] = 37;  // Left arrow on "left"
     view.bindings[3] = 9;   // Tab on "down"
     Activate(view);
-    ASSERT_TRUE(Type("keydown Left sleep 1.2 keyup Left"));
-    const auto nMoves = std::count(view.calls.begin(), view.calls.end(), "32778");
-    EXPECT_GE(nMoves, 3) << "no auto-repeat";
+    HoldUntilRepeated(view, "Left", "32778");
     // X11 may report a repeat as release and press now and then; any other
     // call would be a fault.
+    const auto nMoves = std::count(view.calls.begin(), view.calls.end(), "32778");
     EXPECT_EQ(nMoves + std::count(view.calls.begin(), view.calls.end(), "release"), long(view.calls.size()));
-    EXPECT_EQ(view.calls.back(), "release");
 
     // Tab reaches the view and toggles the link once however long it is held.
     view.calls.clear();
-    ASSERT_TRUE(Type("keydown Tab sleep 1.2 keyup Tab"));
+    HoldUntilRepeated(view, "Tab", "32781");
     EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "serial"), 1);
-    EXPECT_GE(std::count(view.calls.begin(), view.calls.end(), "32781"), 3);
-    EXPECT_EQ(view.calls.back(), "release");
 }
 
 TEST_F(RealKeys, TheDialogCapturesThirteenKeysTypedInARow)

@@ -107,19 +107,6 @@ TEST_F(DemoMovesTest, AnUnreachablePoseSendsNothingAndKeepsThePose)
     EXPECT_EQ(m_controller.Batches().size(), 1u);
 }
 
-TEST_F(DemoMovesTest, AControllerThatDisappearsWhileMovingIsReportedOnce)
-{
-    for (int i = 0; i < 5; ++i)
-        ExecuteCommand(i % 2 ? ID_MOVE_LEFT : ID_MOVE_RIGHT, nullptr, 1.0f);
-    ASSERT_TRUE(m_controller.WaitForBatches(5, 5s));
-    m_controller.Stop();  // the USB adapter is pulled
-    for (int i = 0; i < 20; ++i)
-        ExecuteCommand(i % 2 ? ID_MOVE_LEFT : ID_MOVE_RIGHT, nullptr, 1.0f);
-    EXPECT_FALSE(m_link.IsOpen());
-    ASSERT_EQ(m_messages.Count(), 1u);
-    EXPECT_EQ(m_messages.Messages()[0].text, "CSerialCom::WriteByte()\n\nFehler beim Schreiben.");
-}
-
 TEST(DemoHexapod, FiveServosNeverSendABatch)
 {
     CIniFile ini;

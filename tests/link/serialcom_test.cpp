@@ -16,6 +16,8 @@
 #include "config/inifile.h"
 #include "fakemessagebox.h"
 #include "link/serialcom.h"
+#include "support/polluntil.h"
+#include "support/servobatch.h"
 #include "tempdir.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
 
@@ -25,17 +27,6 @@ namespace {
 
 const std::string kNoPort = "Es ist kein serielles Port COM1 .. COM32 verfügbar!";
 const std::string kWriteError = "CSerialCom::WriteByte()\n\nFehler beim Schreiben.";
-
-std::string Batch(int value)
-{
-    std::string out;
-    for (int servo = 0; servo < 6; ++servo) {
-        char command[16];
-        std::snprintf(command, sizeof command, "(m%d%03d)", servo, value);
-        out += command;
-    }
-    return out;
-}
 
 // Records the poll-timer hook's calls.
 class CTimerLog {
@@ -103,10 +94,10 @@ TEST_F(SerialComTest, FreeRequestedPortOpensWithoutQuestion)
     EXPECT_EQ(link.GetPortName(), "COM3");
     EXPECT_EQ(m_messages.Count(), 0u);
 
-    EXPECT_TRUE(link.WriteBytes(Batch(100).data(), 42));
+    EXPECT_TRUE(link.WriteBytes(UniformBatch(100).data(), 42));
     EXPECT_TRUE(link.WriteByte('x'));
     ASSERT_TRUE(controller.WaitForReceived(43, 5s));
-    EXPECT_EQ(controller.Received(), Batch(100) + "x");
+    EXPECT_EQ(controller.Received(), UniformBatch(100) + "x");
 }
 
 TEST_F(SerialComTest, MissingPortOffersTheLowestFreeOne)
@@ -259,27 +250,26 @@ TEST_F(SerialComTest, ReadAvailableDrainsKeypadMessagesWithoutWaiting)
     ASSERT_TRUE(controller.SendKey('A', true));
     ASSERT_TRUE(controller.SendKey('A', false));
     std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (got.size() < 10 && std::chrono::steady_clock::now() < deadline) {
+    PollUntil([&] {
         got.append(buffer, link.ReadAvailable(buffer, sizeof buffer));
-        std::this_thread::sleep_for(1ms);
-    }
+        return got.size() >= 10;
+    });
     EXPECT_EQ(got, "(KA0)(KA1)");
 
     // A small buffer takes the rest on the next call.
     ASSERT_TRUE(controller.SendBytes("(KB0)"));
     got.clear();
-    while (got.size() < 5 && std::chrono::steady_clock::now() < deadline) {
+    PollUntil([&] {
         got.append(buffer, link.ReadAvailable(buffer, 2));
-        std::this_thread::sleep_for(1ms);
-    }
+        return got.size() >= 5;
+    });
     EXPECT_EQ(got, "(KB0)");
 }
 
 TEST_F(SerialComTest, WriteToClosedLinkFailsSilently)
 {
     CSerialCom link;
-    EXPECT_FALSE(link.WriteBytes(Batch(100).data(), 42));
+    EXPECT_FALSE(link.WriteBytes(UniformBatch(100).data(), 42));
     EXPECT_FALSE(link.WriteByte('x'));
     EXPECT_EQ(m_messages.Count(), 0u);
 }
@@ -293,10 +283,10 @@ TEST_F(SerialComTest, VanishedDeviceIsReportedOnceAndClosesTheLink)
     ASSERT_TRUE(link.OpenPort(3));
 
     controller.Stop();  // like a pulled USB adapter: writes now fail with EIO
-    EXPECT_FALSE(link.WriteBytes(Batch(100).data(), 42));
+    EXPECT_FALSE(link.WriteBytes(UniformBatch(100).data(), 42));
     EXPECT_FALSE(link.IsOpen());
     EXPECT_EQ(link.GetPortName(), "COM?");
-    EXPECT_FALSE(link.WriteBytes(Batch(100).data(), 42));  // the next move: no new message
+    EXPECT_FALSE(link.WriteBytes(UniformBatch(100).data(), 42));  // the next move: no new message
     ASSERT_EQ(m_messages.Count(), 1u);
     EXPECT_EQ(m_messages.Messages()[0].text, kWriteError);
     EXPECT_EQ(m_messages.Messages()[0].icon, MessageIcon::Error);
@@ -315,7 +305,7 @@ TEST_F(SerialComTest, VanishedDeviceUnderThreeWritersIsReportedOnce)
     std::vector<std::thread> writers;
     for (int t = 0; t < 3; ++t) {
         writers.emplace_back([&link, &failures, t] {
-            const std::string batch = Batch(50 + t);
+            const std::string batch = UniformBatch(50 + t);
             for (int i = 0; i < 100000; ++i) {
                 if (!link.WriteBytes(batch.data(), batch.size())) {
                     ++failures;
@@ -369,7 +359,7 @@ TEST_P(ConcurrentWriters, EveryBatchArrivesWhole)
         writers.emplace_back([&, t] {
             for (int i = 0; i < param.nBatchesPerThread; ++i) {
                 // Each thread owns a value band; all six values of a batch agree.
-                const std::string batch = Batch(20 + t * 60 + i % 60);
+                const std::string batch = UniformBatch(20 + t * 60 + i % 60);
                 if (!link.WriteBytes(batch.data(), batch.size()))
                     ++failures;
             }
@@ -412,7 +402,7 @@ TEST_F(SerialComTest, ClosingAndReopeningKeepsTheControllerServing)
     CSerialCom link;
     for (int round = 1; round <= 3; ++round) {
         ASSERT_TRUE(link.OpenPort(3)) << "round " << round;
-        EXPECT_TRUE(link.WriteBytes(Batch(100 + round).data(), 42));
+        EXPECT_TRUE(link.WriteBytes(UniformBatch(100 + round).data(), 42));
         link.ClosePort();
         EXPECT_TRUE(controller.WaitForBatches(static_cast<std::size_t>(round), 5s)) << "round " << round;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/virtualcontroller/servobatchdecoder.h"
+#include "support/servobatch.h"
 
 namespace {
 
@@ -13,17 +14,6 @@ using Values = std::array<int, 6>;
 
 const std::string kGood = "(m0105)(m1098)(m2102)(m3100)(m4097)(m5101)";
 const Values kGoodValues{105, 98, 102, 100, 97, 101};
-
-std::string Batch(int value)
-{
-    std::string out;
-    for (int servo = 0; servo < 6; ++servo) {
-        char command[16];
-        std::snprintf(command, sizeof command, "(m%d%03d)", servo, value);
-        out += command;
-    }
-    return out;
-}
 
 struct Decoded {
     std::vector<Values> batches;
@@ -48,7 +38,7 @@ Decoded Decode(const std::vector<std::string>& pieces)
 
 TEST(ServoBatchDecoder, TableOfStreams)
 {
-    const std::string interleaved = kGood.substr(0, 10) + Batch(200) + kGood.substr(10);
+    const std::string interleaved = kGood.substr(0, 10) + UniformBatch(200) + kGood.substr(10);
     const struct {
         const char* name;
         std::vector<std::string> pieces;
@@ -56,8 +46,8 @@ TEST(ServoBatchDecoder, TableOfStreams)
         std::vector<Kind> errors;
     } cases[] = {
         {"one good batch", {kGood}, {kGoodValues}, {}},
-        {"two batches in one read", {kGood + Batch(10)}, {kGoodValues, Values{10, 10, 10, 10, 10, 10}}, {}},
-        {"limits 010 and 200 are fine", {Batch(10) + Batch(200)}, {Values{10, 10, 10, 10, 10, 10}, Values{200, 200, 200, 200, 200, 200}}, {}},
+        {"two batches in one read", {kGood + UniformBatch(10)}, {kGoodValues, Values{10, 10, 10, 10, 10, 10}}, {}},
+        {"limits 010 and 200 are fine", {UniformBatch(10) + UniformBatch(200)}, {Values{10, 10, 10, 10, 10, 10}, Values{200, 200, 200, 200, 200, 200}}, {}},
         {"garbage before a batch", {"xy\r\n" + kGood}, {kGoodValues}, {Kind::StrayBytes}},
         {"garbage at the end", {kGood + "zz"}, {kGoodValues}, {Kind::StrayBytes}},
         {"two writers interleaved", {interleaved}, {Values{200, 200, 200, 200, 200, 200}},

@@ -6,17 +6,16 @@
 #include "config/inifile.h"
 #include "link/serialcom.h"
 #include "link/servocommands.h"
+#include "model/hexapod.h"
 #include "model/servo.h"
+#include "support/polluntil.h"
+#include "tools/virtualcontroller/virtualcontroller.h"
 
 namespace {
 
 class ServoCommandsTest : public ::testing::Test {
 protected:
-    ~ServoCommandsTest() override
-    {
-        while (!theServos.empty())
-            delete theServos.back();
-    }
+    ~ServoCommandsTest() override { DestroyHexapod(); }
     CServo& MakeServos(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -68,12 +67,35 @@ TEST_F(ServoCommandsTest, CommandTextCarriesTheServoIndexAndThreeDigits)
 
 TEST_F(ServoCommandsTest, NothingIsComputedOrSentWhileTheLinkIsClosed)
 {
-    CServo& servo = MakeServos(6);
-    servo.m_fAngle = 42;
+    // The demo hexapod, so every servo could compute its angle, and a
+    // controller on "COM1" that receives whatever is written.
+    m_ini.SetFileName(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini");
+    ASSERT_TRUE(m_ini.ReadFile());
+    m_ini.SetFileName("");
+    CreateHexapod();
+    ASSERT_EQ(theServos.size(), 6u);
+    CVirtualController controller;
+    ASSERT_TRUE(controller.Start());
+    m_ini.SetString("COM", "device1", controller.SlavePath(), true);
     CSerialCom link;
+    ASSERT_TRUE(link.OpenPort(1));
+    ASSERT_TRUE(SendAllServos(link));  // open: the batch goes out
+    ASSERT_TRUE(controller.WaitForBatches(1, kHangTimeout));
+    link.ClosePort();
+
+    CServo& first = *theServos.front();
+    first.m_fAngle = 42;
     EXPECT_FALSE(SendAllServos(link));
-    SendServo(link, servo);
-    EXPECT_EQ(servo.m_fAngle, 42);
+    SendServo(link, first);
+    EXPECT_EQ(first.m_fAngle, 42) << "an angle was computed with the link closed";
+
+    // Reopened, one servo's command follows the first batch directly: the
+    // closed link wrote nothing in between.
+    ASSERT_TRUE(link.OpenPort(1));
+    SendServo(link, first);
+    ASSERT_TRUE(controller.WaitForReceived(kServoBatchLength + kServoCommandLength, kHangTimeout));
+    const std::string received = controller.Received();
+    EXPECT_EQ(received.substr(kServoBatchLength), FormatServoCommand(first));
 }
 
 TEST_F(ServoCommandsTest, WithoutAPlatformTheFirstServoFails)

@@ -26,14 +26,17 @@ TEST(LinuxSound, ReturnsAtOnceAndStopsWithoutASoundCard)
 
 TEST(LinuxSound, InstalledAsTheProcessSound)
 {
+    // Whether GetSound gave the installed sound, read inside the task.
     auto run = std::async(std::launch::async, [] {
         CLinuxSound sound;
         SetSound(&sound);
+        const bool bInstalled = GetSound() == &sound;
         GetSound()->WarningBeep();
         GetSound()->Tone(440, 10);
         SetSound(nullptr);
+        return bInstalled;
     });
     ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "sound hangs";
-    run.get();
+    EXPECT_TRUE(run.get());
     EXPECT_EQ(GetSound(), nullptr);
 }

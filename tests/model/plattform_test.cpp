@@ -9,6 +9,14 @@
 
 namespace {
 
+// Four decimals, as the expected points are written.
+void ExpectNear(const Vector3& got, const Vector3& expected)
+{
+    EXPECT_NEAR(got.x, expected.x, 2e-4f);
+    EXPECT_NEAR(got.y, expected.y, 2e-4f);
+    EXPECT_NEAR(got.z, expected.z, 2e-4f);
+}
+
 class PlattformTest : public ModelTest {
 protected:
     void WriteLinkPoints()
@@ -38,12 +46,20 @@ TEST_F(PlattformTest, ReadsItsSectionAndPlacesTheLinkPoints)
     EXPECT_EQ(plattform->GetOrientation(), orientation);
     EXPECT_EQ(plattform->m_fIncrTranslation, 0.5f);
     EXPECT_EQ(plattform->m_fIncrRotation, 2.0f);
+    // Ry(10°) Rx(-20°) Rz(30°) (i, -i, 2i) + position, worked out in double
+    // precision with Python's math module.
+    const Vector3 expected[6] = {
+        {3.1934f, 21.5901f, -1.2631f}, {4.8867f, 21.9302f, 0.4738f}, {6.5801f, 22.2703f, 2.2107f},
+        {8.2735f, 22.6104f, 3.9476f},  {9.9668f, 22.9504f, 5.6846f}, {11.6602f, 23.2905f, 7.4215f},
+    };
     for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(testing::Message() << "link point " << i);
         Vector3 local;
         Vector3 scene;
         ASSERT_TRUE(plattform->GetLocalLinkPoint(i, local));
+        EXPECT_EQ(local, (Vector3{float(i), -float(i), 2.0f * float(i)}));
         ASSERT_TRUE(plattform->GetLinkPoint(i, scene));
-        EXPECT_EQ(scene, TransformPoint(orientation, local, position)) << "link point " << i;
+        ExpectNear(scene, expected[i - 1]);
     }
 
     COpenGLObject* object = FindObject("plattform_object");
@@ -79,12 +95,17 @@ TEST_F(PlattformTest, EveryChangeKeepsTheInvariant)
     CPlattform::SetPositionXYZ(-4, 13, 0.5f);
     const Vector3 moved{-4, 13, 0.5f};
 
+    // Ry(350°) Rx(-5°) Rz(359°) local + moved, link point 3 at (7, 8, 9),
+    // worked out in double precision with Python's math module.
+    const Vector3 expected[6] = {
+        {-3.3939f, 12.1609f, 2.7200f}, {-2.7878f, 11.3218f, 4.9401f}, {1.5924f, 21.6310f, 9.8931f},
+        {-1.5756f, 9.6435f, 9.3801f},  {-0.9695f, 8.8044f, 11.6001f}, {-0.3634f, 7.9653f, 13.8202f},
+    };
     for (int i = 1; i <= 6; ++i) {
-        Vector3 local;
+        SCOPED_TRACE(testing::Message() << "link point " << i);
         Vector3 scene;
-        plattform.GetLocalLinkPoint(i, local);
         plattform.GetLinkPoint(i, scene);
-        EXPECT_EQ(scene, TransformPoint(orientation, local, moved)) << "link point " << i;
+        ExpectNear(scene, expected[i - 1]);
     }
     Vector3 local3;
     plattform.GetLocalLinkPoint(3, local3);
@@ -144,9 +165,16 @@ TEST_F(PlattformTest, DestructorTakesItsObjectAlong)
     EXPECT_EQ(FindObject("plattform_object"), nullptr);
     EXPECT_NE(FindObject("tisch"), nullptr);
 
-    // No platform: the static moves do nothing.
+    // No platform: the static moves do nothing, they neither make one nor
+    // move another object.
+    COpenGLObject* tisch = FindObject("tisch");
+    const Vector3 where = tisch->GetPosition();
     CPlattform::SetPositionXYZ(1, 2, 3);
     CPlattform::SetOrientationXYZ(1, 2, 3);
+    EXPECT_EQ(thePlattform, nullptr);
+    EXPECT_EQ(theObjects.size(), 1u);
+    EXPECT_EQ(tisch->GetPosition(), where);
+    EXPECT_EQ(tisch->GetOrientation(), Vector3{});
 }
 
 TEST_F(PlattformTest, ObjectRenamedAwayNoLongerFollows)

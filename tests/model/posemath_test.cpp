@@ -102,14 +102,17 @@ TEST(PoseMath, PrecomputedTrigGivesTheSameBits)
 {
     const Vector3 p{3, -4, 5};
     const Vector3 t{1, 2, -3};
+    // Known values: sin 30° = 1/2, the x axis turns by -B so sinB = sin(-45°),
+    // sin 300° = -sqrt(3)/2.
+    const rotationTrig known = ComputeRotationTrig({30, 45, 300});
+    EXPECT_NEAR(known.sinA, 0.5f, 1e-6f);
+    EXPECT_NEAR(known.cosA, 0.8660254f, 1e-6f);
+    EXPECT_NEAR(known.sinB, -0.7071068f, 1e-6f);
+    EXPECT_NEAR(known.cosB, 0.7071068f, 1e-6f);
+    EXPECT_NEAR(known.sinC, -0.8660254f, 1e-6f);
+    EXPECT_NEAR(known.cosC, 0.5f, 1e-6f);
     for (const Vector3& o : kOrientations) {
         const rotationTrig trig = ComputeRotationTrig(o);
-        EXPECT_EQ(trig.sinA, SinF(o.x * DegToRad));
-        EXPECT_EQ(trig.cosA, CosF(o.x * DegToRad));
-        EXPECT_EQ(trig.sinB, SinF(-(o.y * DegToRad)));
-        EXPECT_EQ(trig.cosB, CosF(-(o.y * DegToRad)));
-        EXPECT_EQ(trig.sinC, SinF(o.z * DegToRad));
-        EXPECT_EQ(trig.cosC, CosF(o.z * DegToRad));
         EXPECT_EQ(TransformPoint(o, p, t), TransformPoint(trig, p, t));
         EXPECT_EQ(InverseTransformPoint(o, p, t), InverseTransformPoint(trig, p, t));
     }

@@ -60,22 +60,23 @@ float Wrapped(float degrees)
 
 TEST_F(ServoTest, ReachablePoseSetsAngleLeverAndObjects)
 {
-    CServo* servo = MakeServo(LinkPointFor(40));
+    // Half a degree off the whole: the lever end below shows the rounding.
+    CServo* servo = MakeServo(LinkPointFor(40.5));
     EXPECT_TRUE(servo->m_bReachable);
-    EXPECT_NEAR(servo->m_fAngle, 140.0f, 1e-3f);
-    EXPECT_EQ(servo->m_linkPoint, LinkPointFor(40));
-    EXPECT_EQ(servo->m_localLinkPoint, LinkPointFor(40));
+    EXPECT_NEAR(servo->m_fAngle, 139.5f, 1e-3f);
+    EXPECT_EQ(servo->m_linkPoint, LinkPointFor(40.5));
+    EXPECT_EQ(servo->m_localLinkPoint, LinkPointFor(40.5));
     EXPECT_EQ(servo->m_fMinValue, 10.0f);
     EXPECT_EQ(servo->m_fMaxValue, 200.0f);
 
     // The lever object turns by the exact angle on top of the housing's C.
     COpenGLObject* lever = FindObject("servo1_angle");
     ASSERT_NE(lever, nullptr);
-    EXPECT_NEAR(lever->GetOrientation().z, 40.0f, 1e-3f);
-    // The lever end is drawn at the whole degree: 180 - 139 = 41 or 180 - 140.
-    const float a = (180.0f - std::trunc(servo->m_fAngle)) * DegToRad;
-    EXPECT_NEAR(servo->m_leverEnd.x, kArm * std::cos(a), 1e-5f);
-    EXPECT_NEAR(servo->m_leverEnd.y, kArm * std::sin(a), 1e-5f);
+    EXPECT_NEAR(lever->GetOrientation().z, 40.5f, 1e-3f);
+    // The lever end is drawn at the whole degree, 180 - 139 = 41:
+    // (3 cos 41°, 3 sin 41°), worked out by hand.
+    EXPECT_NEAR(servo->m_leverEnd.x, 2.264129f, 1e-5f);
+    EXPECT_NEAR(servo->m_leverEnd.y, 1.968177f, 1e-5f);
     EXPECT_EQ(servo->m_localLeverEnd.z, 0.0f);
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "recorderfixture.h"
+#include "support/messagetexts.h"
 
 using namespace std::chrono_literals;
 
@@ -118,9 +119,7 @@ TEST_F(RecorderTest, AMissingScriptFileEndsThePlaybackAtOnce)
     ASSERT_TRUE(PlayToEnd());
 
     ASSERT_EQ(m_messages.Count(), 1u);
-    EXPECT_EQ(m_messages.Messages()[0].text,
-              "CIniFile::ReadFile()\n\nFehler bei .GetStatus() von recordfile.txt.\n"
-              "Datei ist nicht vorhanden oder fehlerhaft.\nEs werden keine Daten eingelesen.");
+    EXPECT_EQ(m_messages.Messages()[0].text, IniReadErrorText(".GetStatus()", "recordfile.txt"));
     EXPECT_EQ(m_ui.Status(), std::vector<std::string>{"Wiedergabe beendet"});
     EXPECT_TRUE(Sent().empty());
     EXPECT_TRUE(RecorderCommandEnabled(ID_RECORD_RECORD));

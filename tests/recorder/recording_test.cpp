@@ -8,21 +8,9 @@
 #include <thread>
 
 #include "recorderfixture.h"
+#include "support/starttimes.h"
 
 using namespace std::chrono_literals;
-
-namespace {
-
-std::vector<int> StartTimes(const std::string& script)
-{
-    static const std::regex line("starttime=(-?[0-9]+)\r\n");
-    std::vector<int> times;
-    for (auto it = std::sregex_iterator(script.begin(), script.end(), line); it != std::sregex_iterator(); ++it)
-        times.push_back(ParseInt((*it)[1].str()));
-    return times;
-}
-
-}  // namespace
 
 TEST_F(RecorderTest, ThreeMovesAreRecordedAndWrittenAtStop)
 {
@@ -114,14 +102,19 @@ TEST_F(RecorderTest, ASecondRecordingReplacesTheFirstAndCountsFromItsOwnStart)
     const Clock::time_point firstStart = m_recorder->RecordStart();
     ASSERT_EQ(StartTimes(ReadTextFile(m_dir.File(kScriptFileName))).size(), 2u);
 
+    // However slow the machine, the move's time counted from this start is
+    // at most the span measured around the two commands; counted from the
+    // first start it would be 300 ms more.
+    const Clock::time_point before = Clock::now();
     ExecuteCommand(ID_RECORD_RECORD, nullptr, 1.0f);
     ExecuteCommand(ID_MOVE_RIGHT, nullptr, 1.0f);
+    const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
     ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);
     EXPECT_GE(m_recorder->RecordStart() - firstStart, 300ms);
     const std::string script = ReadTextFile(m_dir.File(kScriptFileName));
     const std::vector<int> t = StartTimes(script);
     ASSERT_EQ(t.size(), 1u);
-    EXPECT_LT(t[0], 300);
+    EXPECT_LE(t[0], span.count() + 1);
     EXPECT_NE(script.find("x=-0.5\r\n"), std::string::npos) << script;
 }
 

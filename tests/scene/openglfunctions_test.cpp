@@ -23,21 +23,9 @@
 
 #include "fakemainframe.h"
 #include "scenefixture.h"
+#include "support/waituntil.h"
 
 namespace {
-
-// Runs the event loop until the condition holds; false when time ran out.
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 class OpenGLFunctionsTest : public CSceneFixture {
 protected:
@@ -132,54 +120,75 @@ TEST_F(OpenGLFunctionsTest, ProjectionFollowsTheWindowUnlessItHasNoHeight)
     EXPECT_NEAR(q[0], f, 1e-6);
 }
 
+// Each eye sits eyeoffset to its side and turns toward the scene point;
+// afterwards the camera is as it was.
 TEST_F(OpenGLFunctionsTest, StereoDrawsBothEyesAndRestoresTheCamera)
 {
-    Config("[3D]\neyeoffset=1\n[SCENE_VP_A]\nviewposition=0,0,30\nsceneposition=0,0,0\n"
-           "[SCENE]\nbackground_color=0,0,1\n");
-    COpenGLScene& scene = Start();
-    Observe();
+    const struct {
+        const char* name;
+        const char* config;
+        float viewAngleX;  // the camera's turn before the frame
+        float offset;      // eye A at +offset, eye B at -offset
+        float angleA;      // the eyes' turns, worked out by hand
+        float angleB;
+    } cases[] = {
+        // 1 to the side of an eye 30 in front: atan(1/30) = 1.909 degrees.
+        {"eye 30 in front", "[3D]\neyeoffset=1\n[SCENE_VP_A]\nviewposition=0,0,30\nsceneposition=0,0,0\n", 0.0f,
+         1.0f, 1.909f, 358.091f},
+        // The eye on the scene point: no direction to turn to, so no turn.
+        {"eye on the scene point", "[3D]\neyeoffset=2\n[SCENE_VP_A]\nviewposition=0,5,0\nsceneposition=0,5,0\n",
+         100.0f, 2.0f, 100.0f, 100.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frames.clear();
+        Config(std::string(c.config) + "[SCENE]\nbackground_color=0,0,1\n");
+        COpenGLScene& scene = Start();
+        scene.m_viewAngle.x = c.viewAngleX;
+        const Vector3 viewPosition = scene.m_viewPosition;
+        Observe();
 
-    // View A can take GL directly; view B is a window of another kind (as a
-    // widget's window is), drawn through a GL window over it.
-    QWindow viewA;
-    COpenGLFunctions::PrepareWindow(&viewA);
-    viewA.resize(320, 240);
-    QWindow viewB;
-    viewB.resize(320, 240);
-    CFakeMainFrame frame;
-    frame.pViewA = &viewA;
-    frame.pViewB = &viewB;
+        // View A can take GL directly; view B is a window of another kind
+        // (as a widget's window is), drawn through a GL window over it.
+        QWindow viewA;
+        COpenGLFunctions::PrepareWindow(&viewA);
+        viewA.resize(320, 240);
+        QWindow viewB;
+        viewB.resize(320, 240);
+        CFakeMainFrame frame;
+        frame.pViewA = &viewA;
+        frame.pViewB = &viewB;
 
-    // B hidden: the main view only.
-    m_gl->RedrawViews();
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].pWindow, m_window.get());
+        // B hidden: the main view only.
+        m_gl->RedrawViews();
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].pWindow, m_window.get());
 
-    viewB.show();
-    ASSERT_TRUE(WaitUntil([&] { return viewB.isVisible(); }));
-    frames.clear();
-    m_gl->RedrawViews();
+        viewB.show();
+        ASSERT_TRUE(WaitUntil([&] { return viewB.isVisible(); }));
+        frames.clear();
+        m_gl->RedrawViews();
 
-    ASSERT_EQ(frames.size(), 2u);
-    const float d = std::atan(1.0f / 30.0f) / 3.1415927f * 180.0f;  // about 1.909
-    EXPECT_EQ(frames[0].pWindow, &viewA);
-    EXPECT_FLOAT_EQ(frames[0].viewX, 1.0f);
-    EXPECT_NEAR(frames[0].viewAngleX, d, 1e-4);
-    EXPECT_NEAR(frames[0].viewAngleX, 1.909f, 1e-3);
-    EXPECT_EQ(frames[1].pWindow, &viewB);
-    EXPECT_FLOAT_EQ(frames[1].viewX, -1.0f);
-    EXPECT_NEAR(frames[1].viewAngleX, 358.091f, 1e-3);
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[0].pWindow, &viewA);
+        EXPECT_FLOAT_EQ(frames[0].viewX, viewPosition.x + c.offset);
+        EXPECT_NEAR(frames[0].viewAngleX, c.angleA, 1e-3);
+        EXPECT_EQ(frames[1].pWindow, &viewB);
+        EXPECT_FLOAT_EQ(frames[1].viewX, viewPosition.x - c.offset);
+        EXPECT_NEAR(frames[1].viewAngleX, c.angleB, 1e-3);
 
-    EXPECT_EQ(scene.m_viewPosition, (Vector3{0, 0, 30}));
-    EXPECT_EQ(scene.m_viewAngle, Vector3{});
-    EXPECT_EQ(m_gl->WindowCount(), 3u);
-    EXPECT_EQ(m_box.Count(), 0u);
+        EXPECT_EQ(scene.m_viewPosition, viewPosition);
+        EXPECT_EQ(scene.m_viewAngle, (Vector3{c.viewAngleX, 0, 0}));
+        EXPECT_EQ(m_gl->WindowCount(), 3u);
+        EXPECT_EQ(m_box.Count(), 0u);
 
-    // Both eyes got their picture; later frames reuse the records.
-    EXPECT_PRED3(Near, PixelAt(m_gl->GrabFrame(&viewA), 160, 120), (Rgb{0, 0, 255}), 0);
-    EXPECT_PRED3(Near, PixelAt(m_gl->GrabFrame(&viewB), 160, 120), (Rgb{0, 0, 255}), 0);
-    m_gl->RedrawViews();
-    EXPECT_EQ(m_gl->WindowCount(), 3u);
+        // Both eyes got their picture; later frames reuse the records.
+        EXPECT_PRED3(Near, PixelAt(m_gl->GrabFrame(&viewA), 160, 120), (Rgb{0, 0, 255}), 0);
+        EXPECT_PRED3(Near, PixelAt(m_gl->GrabFrame(&viewB), 160, 120), (Rgb{0, 0, 255}), 0);
+        m_gl->RedrawViews();
+        EXPECT_EQ(m_gl->WindowCount(), 3u);
+        m_gl->SetFrameObserver({});
+    }
 }
 
 TEST_F(OpenGLFunctionsTest, WindowsThatAreGoneLoseTheirRecords)
@@ -194,29 +203,6 @@ TEST_F(OpenGLFunctionsTest, WindowsThatAreGoneLoseTheirRecords)
     Draw();
     EXPECT_EQ(m_gl->WindowCount(), 1u);
     EXPECT_FALSE(Draw().isNull());
-}
-
-TEST_F(OpenGLFunctionsTest, StereoWithTheEyeOnTheScenePointDoesNotTurn)
-{
-    Config("[3D]\neyeoffset=2\n[SCENE_VP_A]\nviewposition=0,5,0\nsceneposition=0,5,0\n");
-    COpenGLScene& scene = Start();
-    scene.m_viewAngle.x = 100.0f;
-    Observe();
-    QWindow viewA;
-    QWindow viewB;
-    viewB.show();
-    CFakeMainFrame frame;
-    frame.pViewA = &viewA;
-    frame.pViewB = &viewB;
-    ASSERT_TRUE(WaitUntil([&] { return viewB.isVisible(); }));
-
-    m_gl->RedrawViews();
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_FLOAT_EQ(frames[0].viewAngleX, 100.0f);
-    EXPECT_FLOAT_EQ(frames[1].viewAngleX, 100.0f);
-    EXPECT_FLOAT_EQ(frames[0].viewX, 2.0f);
-    EXPECT_FLOAT_EQ(frames[1].viewX, -2.0f);
-    EXPECT_FLOAT_EQ(scene.m_viewAngle.x, 100.0f);
 }
 
 TEST_F(OpenGLFunctionsTest, FramesReachTheScreen)

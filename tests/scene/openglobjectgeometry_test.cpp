@@ -10,6 +10,7 @@
 
 #include "sceneobjects/openglobject.h"
 #include "scenefixture.h"
+#include "support/messagetexts.h"
 
 namespace {
 
@@ -17,9 +18,7 @@ using ObjectGeometryTest = CSceneFixture;
 
 const std::string kCamera = "[SCENE_VP_A]\nviewposition=0,0,30\n";
 
-const std::string kMissingText =
-    "COpenGLFunctions::IncludeSTLGeometry()\n\nProblem mit Datei: \"fehlt.stl\"\nim Verzeichnis: "
-    "\"Geometrie\".\n\nFür dieses Objekt werden keine Geometriedaten verwendet.";
+const std::string kMissingText = MissingGeometryText("fehlt.stl");
 
 std::string Passive(const std::string& file, const std::string& more = std::string())
 {
@@ -194,13 +193,21 @@ TEST_F(ObjectGeometryTest, ObjectsOutlivingTheContextFreeNothing)
     EXPECT_TRUE(theObjects.empty());
 }
 
-TEST_F(ObjectGeometryTest, WithoutContextNoListIsMade)
+TEST_F(ObjectGeometryTest, WithoutContextNoListIsMadeOrFreed)
 {
     WriteStl("Geometrie/box.stl", BoxFacets({-1, -1, -1}, {1, 1, 1}));
+    Config(Passive("box.stl"));
+    Start();
+    const unsigned list = FindObject("teil")->GetList();
+    ASSERT_TRUE(glIsList(list));
+
+    // Functions without a context of their own, while the scene's context is
+    // current: they must neither compile into it nor free its lists.
     COpenGLFunctions functions;
     COpenGLObjectGeometry geometry(functions);
     EXPECT_EQ(geometry.Compile("box.stl"), 0u);
-    geometry.Release(1);
+    geometry.Release(list);
+    EXPECT_TRUE(glIsList(list));
     EXPECT_EQ(m_box.Count(), 0u);
 }
 

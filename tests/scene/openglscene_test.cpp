@@ -421,9 +421,14 @@ TEST_F(OpenGLSceneTest, ViewAngleComesOnlyFromViewpointA)
     EXPECT_EQ(scene.m_viewpoints[1].sceneposition, (Vector3{7, 8, 9}));
 
     Config("[SCENE_VP_A]\nviewangle=0,15,0\n");
-    EXPECT_EQ(Start().m_viewAngle, (Vector3{0, 15, 0}));
-    // "viewangle" is never written.
-    EXPECT_NE(SavedFile().find("viewangle=0,15,0"), std::string::npos);
+    COpenGLScene& turned = Start();
+    EXPECT_EQ(turned.m_viewAngle, (Vector3{0, 15, 0}));
+    // "viewangle" is never written: a camera turned while the program ran
+    // leaves the value that was read.
+    turned.m_viewAngle = {0, 40, 0};
+    const std::string saved = SavedFile();
+    EXPECT_NE(saved.find("viewangle=0,15,0\r\n"), std::string::npos);
+    EXPECT_EQ(saved.find("viewangle=0,40,0"), std::string::npos);
 }
 
 TEST_F(OpenGLSceneTest, SceneKeysSetTheirOwnFlag)

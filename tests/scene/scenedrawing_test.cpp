@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <GL/gl.h>
+
+#include <QRect>
 
 #include "model/servo.h"
 #include "sceneobjects/openglobject.h"
@@ -245,15 +248,53 @@ TEST_F(SceneDrawingTest, DebugDrawingsShowServosPlattformAndStruts)
     }
 }
 
-TEST_F(SceneDrawingTest, ServoAngleFarOutOfRangeStillDrawsPromptly)
+// The smallest rectangle holding every pixel of the colour (empty when none).
+QRect Extent(const QImage& image, const Rgb& color)
 {
-    for (const char* angle : {"1e30", "-1e30", "4000", "nan"}) {
-        SCOPED_TRACE(angle);
+    QRect extent;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (Near(PixelAt(image, x, y), color, 0))
+                extent |= QRect(x, y, 1, 1);
+        }
+    }
+    return extent;
+}
+
+TEST_F(SceneDrawingTest, ServoAngleFarOutOfRangeStillDrawsPromptlyAndRight)
+{
+    // The sector runs from the lever's rest position back over the angle:
+    // more than a full turn draws the whole circle once, a negative angle no
+    // sector (the lever alone is left) and a NaN angle nothing at all. The
+    // arm of 5 units spans 76 pixels here, the circle 152.
+    enum class Shows { Circle, LeverOnly, Nothing };
+    const struct {
+        const char* angle;
+        Shows shows;
+    } cases[] = {
+        {"1e30", Shows::Circle}, {"4000", Shows::Circle}, {"-1e30", Shows::LeverOnly}, {"nan", Shows::Nothing}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
         // A strut of length 0 leaves the angle as read.
-        Config(kHexapod + "linklength=0\nangle=" + angle + "\n[SCENE]\nservo_debug=1\n");
+        Config(kHexapod + "linklength=0\nangle=" + c.angle + "\n[SCENE]\nservo_debug=1\n");
         Start();
         const QImage frame = Draw();
-        EXPECT_FALSE(frame.isNull());
+        ASSERT_FALSE(frame.isNull());
+        const QRect green = Extent(frame, kGreen);
+        switch (c.shows) {
+        case Shows::Circle:
+            EXPECT_NEAR(green.width(), 152, 4);
+            EXPECT_NEAR(green.height(), 152, 4);
+            break;
+        case Shows::LeverOnly:
+            EXPECT_GT(std::max(green.width(), green.height()), 20);
+            EXPECT_LE(green.width(), 80);
+            EXPECT_LE(green.height(), 80);
+            break;
+        case Shows::Nothing:
+            EXPECT_LT(CountPixels(frame, kGreen), 10);
+            break;
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "fakemessagebox.h"
+#include "support/messagetexts.h"
 #include "tempdir.h"
 
 // The largest single allocation while tracking is on: a reader that sizes a
@@ -55,9 +56,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-const std::string kMissingText =
-    "COpenGLFunctions::IncludeSTLGeometry()\n\nProblem mit Datei: \"teil.stl\"\nim Verzeichnis: "
-    "\"Geometrie\".\n\nFür dieses Objekt werden keine Geometriedaten verwendet.";
+const std::string kMissingText = MissingGeometryText("teil.stl");
 const std::string kOpenText =
     "COpenGLFunctions::IncludeSTLGeometry()\n\nProblem mit Datei:teil.stl\nim VerzeichnisGeometrie.\n\nFür "
     "dieses Objekt werden keine Geometriedaten verwendet.";
@@ -226,11 +225,12 @@ TEST_F(StlReaderTest, AsciiFileIsReadAsBinaryUntilItEnds)
     text += "endsolid wuerfel\n";
     Write("teil.stl", text);
 
-    std::int32_t count;
-    std::memcpy(&count, text.data() + 80, 4);
-    const std::size_t available = (text.size() - 84) / 50;
-    const std::size_t expected = count <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), available);
-    ASSERT_GT(expected, 0u);  // the text does yield facets, so the test reads some
+    // Worked out by hand: the text is 1423 bytes; bytes 80 to 83 are "x 1 ",
+    // a count of 540090488, far more than the 1339 bytes after the header
+    // hold: 26 whole facets of 50 bytes.
+    ASSERT_EQ(text.size(), 1423u);
+    ASSERT_EQ(text.substr(80, 4), "x 1 ");
+    const std::size_t expected = 26;
 
     const std::vector<StlFacet> got = ReadFile("teil.stl");
     ASSERT_EQ(got.size(), expected);

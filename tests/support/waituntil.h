@@ -2,27 +2,26 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
-// Waiting for an event in a test: the timeout only catches a hang, so it is
-// generous; a test never waits for a fixed time to pass.
-inline constexpr std::chrono::milliseconds kHangTimeout = std::chrono::seconds(20);
+#include "support/polluntil.h"
 
 // Runs the Qt event loop (when there is one) until the condition holds or the
-// time is up; false on timeout.
+// time is up; false on timeout. The timeout only catches a hang.
 inline bool WaitUntil(const std::function<bool()>& condition,
                       std::chrono::milliseconds timeout = kHangTimeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+    return PollUntil(condition, timeout, [] {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    });
+}
+
+// Lets the event loop run for a while, only for checks that something does
+// NOT happen (there is no event to wait for then).
+inline void RunEventsFor(std::chrono::milliseconds duration)
+{
+    WaitUntil([] { return false; }, duration);
 }
