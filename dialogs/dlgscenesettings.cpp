@@ -143,8 +143,11 @@ void CDlgSceneSettings::Refresh()
     Vector3 color;
     if (const Vector3* chosen = ChosenColor())
         color = *chosen;
-    m_sliderPositions = {static_cast<int>(color.x * 100), static_cast<int>(color.y * 100),
-                         static_cast<int>(color.z * 100)};
+    // Truncated from the exact product, so 0.29 (stored as 0.28999999) shows
+    // 28; in single precision the product would round up to 29.
+    m_sliderPositions = {static_cast<int>(static_cast<double>(color.x) * 100.0),
+                         static_cast<int>(static_cast<double>(color.y) * 100.0),
+                         static_cast<int>(static_cast<double>(color.z) * 100.0)};
     RedrawViews();
 
     m_bUpdating = true;
