@@ -1,6 +1,7 @@
 #include "dialogs/dlgscenenavigation.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QTimer>
@@ -61,6 +62,17 @@ CDlgSceneNavigation::CDlgSceneNavigation(QWidget* parent)
     for (int i = 0; i < 8; ++i)
         connect(button(kFirstStandard + i), &QAbstractButton::clicked, this, [this, i] { OnStandard(i); });
     connect(m_pUi->ctl1, &QAbstractButton::clicked, this, &QDialog::reject);
+    // The program ends with its main window: the viewpoints are stored then
+    // too, while the scene is still there.
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+bool CDlgSceneNavigation::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == parent() && e->type() == QEvent::Close && isVisible())
+        Close();
+    return CModelessDialog::eventFilter(watched, e);
 }
 
 CDlgSceneNavigation::~CDlgSceneNavigation() = default;

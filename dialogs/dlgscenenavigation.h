@@ -16,7 +16,8 @@ class CDlgSceneNavigation;
 // "Viewpoint A" to "Viewpoint D", store the camera with "Set", in memory) and
 // eight standard viewpoints. Closing stores the four viewpoints in sections
 // "SCENE_VP_A" to "SCENE_VP_D" (the file itself is written later), whichever
-// way it is closed.
+// way it is closed, and so does the closing of the main window while the
+// dialog is open, so no viewpoint set with "Set" is lost at exit.
 //
 // Threads: user-interface thread only.
 class CDlgSceneNavigation : public CModelessDialog {
@@ -34,6 +35,8 @@ public:
     int m_nMouseChoice = -1;  // radio group 1043: 0, 1, 2, or -1 for none
 
 protected:
+    // Watches the closing of the parent window.
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 

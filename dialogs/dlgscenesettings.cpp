@@ -61,6 +61,10 @@ CDlgSceneSettings::CDlgSceneSettings(QWidget* parent)
     }
     // The list's popup is watched to stop the refresh while it is open.
     m_pUi->ctl1048->view()->window()->installEventFilter(this);
+    // The program ends with its main window: what the dialog shows is stored
+    // then too, while the scene is still there.
+    if (parent)
+        parent->installEventFilter(this);
     connect(m_pUi->ctl1048, &QComboBox::currentIndexChanged, this, &CDlgSceneSettings::OnColorSelected);
     connect(m_pUi->ctl1, &QAbstractButton::clicked, this, &QDialog::reject);
 }
@@ -69,6 +73,11 @@ CDlgSceneSettings::~CDlgSceneSettings() = default;
 
 bool CDlgSceneSettings::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == parent()) {
+        if (e->type() == QEvent::Close && isVisible())
+            Close();
+        return CModelessDialog::eventFilter(watched, e);
+    }
     if (e->type() == QEvent::Show)
         m_pTimer->stop();
     else if (e->type() == QEvent::Hide && isVisible())

@@ -22,7 +22,8 @@ class CDlgSceneSettings;
 // ten times a second (timer 104), except while its colour list is dropped
 // down. Choosing "Navigationsmarker" shows all four mouse markers at once.
 // Closing stores what it shows in section "SCENE" (the file itself is
-// written later), whichever way it is closed.
+// written later), whichever way it is closed, and so does the closing of the
+// main window while the dialog is open.
 //
 // Threads: user-interface thread only.
 class CDlgSceneSettings : public CModelessDialog {
@@ -48,7 +49,7 @@ public:
     std::string m_strColorName;  // 1048
 
 protected:
-    // Watches the colour list's popup.
+    // Watches the colour list's popup and the closing of the parent window.
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;

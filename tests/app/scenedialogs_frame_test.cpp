@@ -35,7 +35,11 @@ protected:
         ASSERT_TRUE(Start());
         RunEventsFor(50ms);
     }
-    void TearDown() override { Stop(); }
+    void TearDown() override
+    {
+        if (m_app)
+            Stop();
+    }
 
     template <typename T = QAbstractButton>
     static T* Control(QWidget& dialog, int nId)
@@ -354,4 +358,23 @@ TEST_F(ViewpointDialogTest, MouseModeFollowsF4AndTheButtonsSetIt)
 
     Control(Dialog(), 1044)->click();
     EXPECT_EQ(TheScene().m_mouseMode, MOUSE_TRANSLATE_DEPTH);
+}
+
+TEST_F(SceneSettingsTest, EndingTheProgramWithTheDialogOpenKeepsItsSettings)
+{
+    Control(Dialog(), 1036)->click();  // the XZ grid off
+    Stop();
+    const std::string file = ReadTextFile(m_dir.File("Kelmarind.ini"));
+    EXPECT_NE(file.find("grid_xz_show=0\r\n"), std::string::npos);
+}
+
+TEST_F(ViewpointDialogTest, EndingTheProgramWithTheDialogOpenKeepsTheViewpoints)
+{
+    Control(Dialog(), 1055)->click();  // "hinten"
+    Control(Dialog(), 1073)->click();  // "Set" of viewpoint D
+    Stop();
+    const std::string file = ReadTextFile(m_dir.File("Kelmarind.ini"));
+    const std::size_t section = file.find("[SCENE_VP_D]\r\n");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_EQ(file.find("sceneangle=180,0,0\r\n", section), file.find("sceneangle=", section));
 }
