@@ -378,3 +378,28 @@ TEST_F(ViewpointDialogTest, EndingTheProgramWithTheDialogOpenKeepsTheViewpoints)
     ASSERT_NE(section, std::string::npos);
     EXPECT_EQ(file.find("sceneangle=180,0,0\r\n", section), file.find("sceneangle=", section));
 }
+
+TEST_F(SceneDialogsTest, LightDialogWithoutLightsOffersNothingToSet)
+{
+    // The demo again, without its light sections.
+    Stop();
+    std::string text = ReadTextFile(m_dir.File("Kelmarind.ini"));
+    for (std::size_t begin; (begin = text.find("[GL_LIGHT")) != std::string::npos;) {
+        const std::size_t end = text.find("\r\n[", begin);
+        text.erase(begin, end == std::string::npos ? std::string::npos : end + 2 - begin);
+    }
+    WriteTextFile(m_dir.File("Kelmarind.ini"), text);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(theLights.empty());
+
+    Frame().OnCommand(ID_SETTINGS_LIGHT);
+    CDlgLightSettings& dialog = Frame().m_dlgLightSettings;
+    auto* lights = Control<QComboBox>(dialog, 1077);
+    ASSERT_EQ(lights->count(), 1);
+    EXPECT_EQ(lights->currentText(), "NO LIGHTS");
+    EXPECT_FALSE(Control<QSlider>(dialog, 24)->isEnabled());
+    EXPECT_FALSE(Control<QComboBox>(dialog, 1078)->isEnabled());
+    EXPECT_EQ(Control(dialog, 1066)->text(), "Einschalten");
+    Control(dialog, 1066)->click();  // does nothing
+    EXPECT_EQ(m_box.Count(), 0u);
+}
