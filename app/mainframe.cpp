@@ -81,8 +81,8 @@ CMainFrame::CMainFrame(CSerialCom& link)
       m_dlgObjectSettings(this),
       m_dlgLightSettings(this),
       m_dlgSceneNavigation(this),
-      m_dlgStrgServoTester(this),
-      m_dlgStrgSettings(this),
+      m_dlgStrgServoTester(link, this),
+      m_dlgStrgSettings(link, this),
       m_dlgSceneSettings(this),
       m_dlgConfigKeyboard(this),
       m_dlgConfigJoystick(this),
@@ -103,6 +103,9 @@ CMainFrame::CMainFrame(CSerialCom& link)
     SetMainFrameLookup(&LookupMainFrame);
 
     m_remoteKeypad.SetHandler([this](const std::string& text) { HandleRemoteMessage(text); });
+    // The connection dialog shows what the controller sends while it is open.
+    connect(this, &CMainFrame::SerialBytesReceived, &m_dlgStrgSettings,
+            [this](const QByteArray& bytes) { m_dlgStrgSettings.AppendReceived(bytes.constData(), static_cast<std::size_t>(bytes.size())); });
 
     m_pPollTimer->setInterval(kPollPeriodMs);
     m_pPollTimer->setObjectName(QStringLiteral("timer%1").arg(kPollTimerId));
@@ -599,6 +602,7 @@ void CMainFrame::DrainSerial()
             break;
         total += n;
         m_remoteKeypad.Feed(buffer, n);
+        emit SerialBytesReceived(QByteArray(buffer, static_cast<qsizetype>(n)));
     }
     // Readable without a byte can mean a hang-up (controller gone): then
     // stop watching until the next tick instead of spinning on it.

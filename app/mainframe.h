@@ -175,6 +175,11 @@ public:
     bool m_bMoveBarWasVisible = false;
     bool m_bStatusBarWasVisible = false;
 
+signals:
+    // Every byte drained from the link, in arrival order, after the remote
+    // keypad has had it.
+    void SerialBytesReceived(const QByteArray& bytes);
+
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

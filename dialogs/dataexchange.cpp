@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -178,4 +181,60 @@ void CDataExchange::Text(int nId, std::string& value, int nMaxChars)
         return;
     }
     value = ControlText(pControl);
+}
+
+void CDataExchange::Check(int nId, int& value)
+{
+    auto* pButton = qobject_cast<QAbstractButton*>(Control(nId));
+    if (m_bFailed || !pButton)
+        return;
+    if (m_bSaveAndValidate)
+        value = pButton->isChecked() ? 1 : 0;
+    else
+        pButton->setChecked(value != 0);
+}
+
+void CDataExchange::Radio(int nFirstId, int nCount, int& value)
+{
+    if (m_bFailed)
+        return;
+    if (m_bSaveAndValidate)
+        value = -1;
+    for (int i = 0; i < nCount; ++i) {
+        auto* pButton = qobject_cast<QAbstractButton*>(Control(nFirstId + i));
+        if (!pButton)
+            continue;
+        if (m_bSaveAndValidate) {
+            if (pButton->isChecked() && value < 0)
+                value = i;
+            continue;
+        }
+        // An exclusive button cannot be unchecked on its own: -1 clears all.
+        const bool bExclusive = pButton->autoExclusive();
+        pButton->setAutoExclusive(false);
+        pButton->setChecked(i == value);
+        pButton->setAutoExclusive(bExclusive);
+    }
+}
+
+void CDataExchange::Slider(int nId, int& value)
+{
+    auto* pSlider = qobject_cast<QAbstractSlider*>(Control(nId));
+    if (m_bFailed || !pSlider)
+        return;
+    if (m_bSaveAndValidate)
+        value = pSlider->value();
+    else
+        pSlider->setValue(value);
+}
+
+void CDataExchange::ComboText(int nId, std::string& value)
+{
+    auto* pCombo = qobject_cast<QComboBox*>(Control(nId));
+    if (m_bFailed || !pCombo)
+        return;
+    if (m_bSaveAndValidate)
+        value = pCombo->currentIndex() < 0 ? std::string() : pCombo->currentText().toStdString();
+    else
+        pCombo->setCurrentIndex(pCombo->findText(QString::fromStdString(value), Qt::MatchExactly));
 }

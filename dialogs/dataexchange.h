@@ -30,6 +30,18 @@ public:
     void Int(int nId, int& value);
     void Text(int nId, std::string& value, int nMaxChars = -1);
 
+    // Controls that hold no text:
+    //  - Check: a check box or toggle button (QAbstractButton), 0 or 1;
+    //  - Radio: the radio buttons nFirstId to nFirstId + nCount - 1, the
+    //    index of the checked one, -1 for none (showing -1 clears them all);
+    //  - Slider: a slider's position (QAbstractSlider);
+    //  - ComboText: a drop-down list's selected text; showing selects the
+    //    item with exactly that text, or none.
+    void Check(int nId, int& value);
+    void Radio(int nFirstId, int nCount, int& value);
+    void Slider(int nId, int& value);
+    void ComboText(int nId, std::string& value);
+
     // True once a field held no number; every later exchange does nothing.
     bool Failed() const { return m_bFailed; }
     bool Saving() const { return m_bSaveAndValidate; }

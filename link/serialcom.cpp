@@ -12,6 +12,7 @@
 
 #include "config/messagebox.h"
 #include "link/portnames.h"
+#include "link/portscan.h"
 
 namespace {
 
@@ -274,21 +275,15 @@ std::size_t CSerialCom::ReadAvailable(char* pBuffer, std::size_t nMax)
 
 std::uint32_t CSerialCom::ScanPorts() const
 {
-    std::uint32_t mask = 0;
-    for (int i = 0; i < 32; ++i) {
-        if (PortAvailable(i + 1))
-            mask |= std::uint32_t{1} << i;
-    }
-    return mask;
+    // Found without opening a device: opening resets many controller boards.
+    CPortScan scan;
+    return scan.ScanPorts();
 }
 
 bool CSerialCom::PortAvailable(int nPort) const
 {
-    const int fd = OpenDevice(nPort, false);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    CPortScan scan;
+    return scan.PortAvailable(nPort);
 }
 
 int CSerialCom::ChoosePort(int nPort) const

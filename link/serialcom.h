@@ -74,7 +74,7 @@ public:
 
     // Bit i set when port i + 1 can be opened now.
     std::uint32_t ScanPorts() const;
-    // Port n can be opened now (it is opened and closed again at once).
+    // Port n can be opened now. Neither opens a device (link/portscan.h).
     bool PortAvailable(int nPort) const;
     // The port to open for a request, asking the user for a replacement when
     // the requested one is not available; 0 for none.

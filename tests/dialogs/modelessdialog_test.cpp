@@ -12,11 +12,13 @@
 #include "dialogs/dlgservosettings.h"
 #include "dialogs/dlgstrgservotester.h"
 #include "dialogs/dlgstrgsettings.h"
+#include "link/serialcom.h"
 #include "qtapp.h"
 
 TEST(ModelessDialog, CaptionsAndNumbers)
 {
     TheQtApp();
+    CSerialCom link;
     struct row {
         std::unique_ptr<CModelessDialog> dialog;
         int nTemplate;
@@ -28,8 +30,8 @@ TEST(ModelessDialog, CaptionsAndNumbers)
         {std::make_unique<CDlgObjectSettings>(), 136, "Objekte"},
         {std::make_unique<CDlgLightSettings>(), 134, "Beleuchtung"},
         {std::make_unique<CDlgSceneNavigation>(), 133, "SzenenViewpoints"},
-        {std::make_unique<CDlgStrgServoTester>(), 131, "Servotester"},
-        {std::make_unique<CDlgStrgSettings>(), 130, "Steuerungseinstellungen"},
+        {std::make_unique<CDlgStrgServoTester>(link), 131, "Servotester"},
+        {std::make_unique<CDlgStrgSettings>(link), 130, "Steuerungseinstellungen"},
         {std::make_unique<CDlgSceneSettings>(), 132, "Szeneneinstellungen"},
         {std::make_unique<CDlgConfigKeyboard>(), 150, "Tastaturkonfiguration"},
         {std::make_unique<CDlgConfigJoystick>(), 151, "Konfiguration des Joysticks"},
