@@ -1,7 +1,8 @@
 // 3D mode: the two stereo views, the notice without a second display, and
 // the input that the views pass to the main view. Under a real window
 // manager on one 1920 by 1080 display; two displays side by side are handed
-// in as a screen layout, since this X server offers only one.
+// in as a screen layout there, and are real when the program runs under
+// scripts/two-displays.sh (only the test named TwoRealDisplays then).
 
 #include <set>
 
@@ -117,6 +118,23 @@ TEST_F(View3DTest, TwoDisplaysEachViewFillsOneAndNoNotice)
     Frame().Set3DMode(false);
     EXPECT_FALSE(A().isVisible());
     EXPECT_TRUE(Frame().isVisible());
+}
+
+TEST_F(View3DTest, TwoRealDisplaysEachViewFillsOne)
+{
+    // Run by scripts/two-displays.sh, which starts an X server with two.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        GTEST_SKIP() << "only one display here";
+    Frame().Set3DMode(true);
+    ASSERT_TRUE(WaitUntil([&] {
+        return A().geometry() == screens[0]->availableGeometry() && B().geometry() == screens[1]->availableGeometry() &&
+               Exposed(A()) && Exposed(B());
+    })) << A().geometry().x() << "," << A().geometry().width() << " " << B().geometry().x() << "," << B().geometry().width();
+    EXPECT_FALSE(Frame().m_dlgError3D.isVisible());
+    EXPECT_FALSE(Frame().isVisible());
+    TapIn(B(), Qt::Key_Escape);
+    EXPECT_FALSE(Frame().m_b3DActive);
 }
 
 TEST_F(View3DTest, KeysMouseAndWheelInAStereoViewReachTheMainViewOnce)
