@@ -137,6 +137,36 @@ TEST_F(View3DTest, TwoRealDisplaysEachViewFillsOne)
     EXPECT_FALSE(Frame().m_b3DActive);
 }
 
+TEST_F(View3DTest, ActivationAndFocusOfAStereoViewReachTheMainView)
+{
+    // What the main view gets, as its own handlers (the joystick's start
+    // and suspend among them) would see it.
+    class CCounter : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::WindowActivate)
+                ++nActivate;
+            else if (e->type() == QEvent::WindowDeactivate)
+                ++nDeactivate;
+            else if (e->type() == QEvent::FocusIn)
+                ++nFocusIn;
+            return false;
+        }
+        int nActivate = 0;
+        int nDeactivate = 0;
+        int nFocusIn = 0;
+    } counter;
+    View().installEventFilter(&counter);
+
+    Frame().Set3DMode(true);
+    ASSERT_TRUE(WaitUntil([&] { return A().isActiveWindow() && counter.nActivate > 0 && counter.nFocusIn > 0; }));
+    B().activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return B().isActiveWindow() && counter.nDeactivate > 0 && counter.nActivate > 1; }));
+    View().removeEventFilter(&counter);
+    Frame().Set3DMode(false);
+}
+
 TEST_F(View3DTest, KeysMouseAndWheelInAStereoViewReachTheMainViewOnce)
 {
     Frame().Set3DMode(true);
