@@ -124,7 +124,7 @@ bool CKelmarindApp::InitInstance()
 
     if (theIniFile.GetInt("3D", "init") != 0) {
         m_pMainFrame->m_b3DRequested = true;
-        m_pMainFrame->Apply3DMode();  // 3D mode itself is still to be built
+        m_pMainFrame->Apply3DMode();
     }
 
     const int port = theIniFile.GetInt("COM", "port");

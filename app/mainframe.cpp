@@ -76,7 +76,7 @@ IMainFrame* LookupMainFrame()
 
 CMainFrame::CMainFrame(CSerialCom& link)
     : QMainWindow(nullptr),
-      m_dlgPlattformSettings(this),
+      m_dlgPlattformSettings(link, this),
       m_dlgServoSettings(this),
       m_dlgObjectSettings(this),
       m_dlgLightSettings(this),
@@ -623,9 +623,46 @@ void CMainFrame::HandleRemoteMessage(const std::string& text)
 
 void CMainFrame::SetFullScreen(bool bOn)
 {
-    // Full-screen mode is still to be built; the menu item only shows the
-    // flag.
-    static_cast<void>(bOn);
+    if (m_b3DActive)
+        return;
+    if (bOn && !m_bFullScreen) {
+        // The bars go through their own commands, as if chosen in the menu.
+        m_bToolBarWasVisible = !m_wndToolBar->isHidden();
+        if (m_bToolBarWasVisible)
+            OnCommand(ID_VIEW_TOOLBAR);
+        m_bMoveBarWasVisible = !m_wndMoveBar->isHidden();
+        if (m_bMoveBarWasVisible)
+            OnCommand(ID_VIEW_MOVEBAR);
+        m_bStatusBarWasVisible = !m_wndStatusBar->isHidden();
+        if (m_bStatusBarWasVisible)
+            OnCommand(ID_VIEW_STATUS_BAR);
+        m_hSavedMenu = menuBar();
+        m_hSavedMenu->hide();
+        m_savedStyle = windowState();
+        m_savedGeometry = normalGeometry().isValid() ? normalGeometry() : geometry();
+        // The window system's full-screen state: maximised over the whole
+        // display, without caption and border.
+        showFullScreen();
+        m_bFullScreen = true;
+    } else if (!bOn && m_bFullScreen) {
+        if (m_savedStyle & Qt::WindowMaximized) {
+            showMaximized();
+        } else {
+            showNormal();
+            setGeometry(m_savedGeometry);
+        }
+        if (m_hSavedMenu)
+            m_hSavedMenu->show();
+        m_bFullScreen = false;
+        if (m_bToolBarWasVisible)
+            OnCommand(ID_VIEW_TOOLBAR);
+        if (m_bMoveBarWasVisible)
+            OnCommand(ID_VIEW_MOVEBAR);
+        if (m_bStatusBarWasVisible)
+            OnCommand(ID_VIEW_STATUS_BAR);
+    }
+    UpdateCommandUI();
+    repaint();
 }
 
 void CMainFrame::Set3DMode(bool bOn)
@@ -638,7 +675,61 @@ void CMainFrame::Set3DMode(bool bOn)
 
 void CMainFrame::Apply3DMode()
 {
-    // 3D mode is still to be built: the frame stays as it is.
+    if (m_b3DRequested && !m_b3DActive)
+        Enter3DMode();
+    else
+        Leave3DMode();
+}
+
+void CMainFrame::SetScreenLayout(const IScreenLayout* pLayout)
+{
+    m_pScreenLayout = pLayout ? pLayout : &m_qtScreenLayout;
+}
+
+void CMainFrame::Enter3DMode()
+{
+    // The displays are found as the window system would maximise: A at the
+    // desktop's origin fills the first display; B moved to A's right edge
+    // and maximised fills a second display there, or falls back onto the
+    // first when there is none.
+    const std::vector<QRect> screens = m_pScreenLayout->Screens();
+    const QRect r1 = MaximisedArea(screens, QPoint(0, 0));
+    const int w1 = r1.width();
+    const int h1 = r1.height();
+    const int r1Right = r1.x() + w1;
+    const QRect r2 = MaximisedArea(screens, QPoint(r1Right, r1.y()));
+
+    m_wndView2A.setGeometry(r1);
+    m_wndView2A.show();
+    if (r2.x() < r1Right) {
+        m_dlgError3D.adjustSize();
+        const int w3 = m_dlgError3D.width();
+        m_dlgError3D.move(r1.x() + w1 / 2 - w3 / 2, r1.y() + h1 / 2);
+        m_dlgError3D.show();
+        m_dlgError3D.repaint();
+        m_wndView2A.setGeometry(r1.x(), r1.y(), w1 / 2, h1 / 2);
+        m_wndView2B.setGeometry(r1.x() + w1 / 2, r1.y(), w1 / 2, h1 / 2);
+    } else {
+        m_wndView2B.setGeometry(r2);
+    }
+    m_wndView2B.show();
+    m_wndView2A.raise();
+    m_wndView2A.activateWindow();
+    m_wndView2A.setFocus();
+    hide();
+    m_b3DActive = true;
+    RedrawViews();
+}
+
+void CMainFrame::Leave3DMode()
+{
+    m_wndView2A.hide();
+    m_wndView2B.hide();
+    m_dlgError3D.hide();
+    show();
+    activateWindow();
+    m_b3DActive = false;
+    RedrawViews();
 }
 
 void CMainFrame::SetScriptExistsHook(std::function<bool()> hook)

@@ -9,6 +9,7 @@
 
 #include "app/childview.h"
 #include "scene/mainframeinterface.h"
+#include "app/qtscreenlayout.h"
 #include "app/view2.h"
 #include "dialogs/3dfehlermeldung.h"
 #include "dialogs/dlgconfigjoystick.h"
@@ -29,6 +30,7 @@ class CSerialCom;
 class QAction;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QSocketNotifier;
 class QStatusBar;
 class QTimer;
@@ -132,10 +134,19 @@ public:
     // release clears the pressed movement button.
     void HandleRemoteMessage(const std::string& text);
 
-    // Full-screen and 3D mode.
+    // Full-screen mode: the frame without caption, border, menu and bars
+    // over the whole display; back to maximised or to its previous place.
+    // Ignored while 3D mode is on.
     void SetFullScreen(bool bOn);
+    // 3D mode: the two stereo views maximised on the first and the second
+    // display, the frame hidden. Without a second display to the right of
+    // the first, both pictures share the first display's upper half and the
+    // notice 157 shows below them.
     void Set3DMode(bool bOn);
     void Apply3DMode();
+    // Where the displays are; null takes the window system's. The layout
+    // must outlive the frame or be taken away first.
+    void SetScreenLayout(const IScreenLayout* pLayout);
 
     // Whether the recorder has a script (recording or playing back); until
     // the recorder says otherwise there is none.
@@ -174,6 +185,9 @@ public:
     bool m_bToolBarWasVisible = false;
     bool m_bMoveBarWasVisible = false;
     bool m_bStatusBarWasVisible = false;
+    QMenuBar* m_hSavedMenu = nullptr;
+    Qt::WindowStates m_savedStyle;
+    QRect m_savedGeometry;  // the frame's place before full-screen mode
 
 signals:
     // Every byte drained from the link, in arrival order, after the remote
@@ -198,8 +212,12 @@ private:
     void UpdateMoveBar();
     void UpdateIndicators();
     void RedrawViews();
+    void Enter3DMode();
+    void Leave3DMode();
 
     CSerialCom& m_link;
+    CQtScreenLayout m_qtScreenLayout;
+    const IScreenLayout* m_pScreenLayout = &m_qtScreenLayout;
     std::atomic<int> m_nActiveMove{0};
     CRemoteKeypad m_remoteKeypad;
     std::function<bool(int)> m_commandHandler;

@@ -1,19 +1,32 @@
 #include "dialogs/3dfehlermeldung.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+#include "ui_3dfehlermeldung.h"
 
 C3DFehlerMeldung::C3DFehlerMeldung(QWidget* parent)
-    : QDialog(parent), m_pText(new QLabel(this))
+    : QDialog(parent), m_ui(std::make_unique<Ui::C3DFehlerMeldung>())
 {
-    setObjectName(QStringLiteral("dlg157"));
-    setWindowTitle(QString::fromUtf8("Kein zweites Anzeigegerät gefunden"));
-    m_pText->setObjectName(QStringLiteral("ctl1202"));
-    m_pText->setText(QString::fromUtf8(
-        "Es konnte kein zweites Anzeigegerät gefunden werden:\n\n"
-        "(1) Überprüfen Sie alle Verbindungs- und Stromversorgungskabel.\n"
-        "(2) Vergewissern Sie sich, dass Dualanzeige eingestellt wurde."));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_pText);
+    m_ui->setupUi(this);
+    setObjectName(QStringLiteral("dlg%1").arg(IDD));
+    setModal(false);
+    // Shown over the stereo views without taking the keys from them.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setEnabled(false);
+}
+
+C3DFehlerMeldung::~C3DFehlerMeldung() = default;
+
+void C3DFehlerMeldung::closeEvent(QCloseEvent* e)
+{
+    // Only leaving 3D mode removes it (the frame hides it).
+    e->ignore();
+}
+
+void C3DFehlerMeldung::keyPressEvent(QKeyEvent* e)
+{
+    // Esc would reject the dialog; it belongs to the views, which leave 3D mode.
+    e->ignore();
 }

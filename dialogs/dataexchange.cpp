@@ -8,6 +8,7 @@
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -183,58 +184,85 @@ void CDataExchange::Text(int nId, std::string& value, int nMaxChars)
     value = ControlText(pControl);
 }
 
-void CDataExchange::Check(int nId, int& value)
+void CDataExchange::Slider(int nId, int& position)
 {
-    auto* pButton = qobject_cast<QAbstractButton*>(Control(nId));
-    if (m_bFailed || !pButton)
+    auto* slider = qobject_cast<QAbstractSlider*>(Control(nId));
+    if (m_bFailed || !slider)
         return;
-    if (m_bSaveAndValidate)
-        value = pButton->isChecked() ? 1 : 0;
-    else
-        pButton->setChecked(value != 0);
+    if (m_bSaveAndValidate) {
+        position = slider->value();
+        return;
+    }
+    const QSignalBlocker blocker(slider);
+    slider->setValue(position);
 }
 
-void CDataExchange::Radio(int nFirstId, int nCount, int& value)
+void CDataExchange::ComboIndex(int nId, int& index)
+{
+    auto* combo = qobject_cast<QComboBox*>(Control(nId));
+    if (m_bFailed || !combo)
+        return;
+    if (m_bSaveAndValidate) {
+        index = combo->currentIndex();
+        return;
+    }
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+void CDataExchange::ComboText(int nId, std::string& text)
+{
+    auto* combo = qobject_cast<QComboBox*>(Control(nId));
+    if (m_bFailed || !combo)
+        return;
+    if (m_bSaveAndValidate) {
+        text = combo->currentIndex() >= 0 ? combo->currentText().toStdString() : std::string();
+        return;
+    }
+    // A text that is not in the list leaves the selection as it is.
+    const int index = combo->findText(QString::fromStdString(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const QSignalBlocker blocker(combo);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+void CDataExchange::Check(int nId, int& checked)
+{
+    auto* button = qobject_cast<QAbstractButton*>(Control(nId));
+    if (m_bFailed || !button)
+        return;
+    if (m_bSaveAndValidate) {
+        checked = button->isChecked() ? 1 : 0;
+        return;
+    }
+    const QSignalBlocker blocker(button);
+    button->setChecked(checked != 0);
+}
+
+void CDataExchange::Radio(int nFirstId, int nLastId, int& index)
 {
     if (m_bFailed)
         return;
-    if (m_bSaveAndValidate)
-        value = -1;
-    for (int i = 0; i < nCount; ++i) {
-        auto* pButton = qobject_cast<QAbstractButton*>(Control(nFirstId + i));
-        if (!pButton)
-            continue;
-        if (m_bSaveAndValidate) {
-            if (pButton->isChecked() && value < 0)
-                value = i;
-            continue;
+    if (m_bSaveAndValidate) {
+        index = -1;
+        for (int id = nFirstId; id <= nLastId; ++id) {
+            auto* button = qobject_cast<QAbstractButton*>(Control(id));
+            if (button && button->isChecked()) {
+                index = id - nFirstId;
+                break;
+            }
         }
-        // An exclusive button cannot be unchecked on its own: -1 clears all.
-        const bool bExclusive = pButton->autoExclusive();
-        pButton->setAutoExclusive(false);
-        pButton->setChecked(i == value);
-        pButton->setAutoExclusive(bExclusive);
+        return;
     }
-}
-
-void CDataExchange::Slider(int nId, int& value)
-{
-    auto* pSlider = qobject_cast<QAbstractSlider*>(Control(nId));
-    if (m_bFailed || !pSlider)
-        return;
-    if (m_bSaveAndValidate)
-        value = pSlider->value();
-    else
-        pSlider->setValue(value);
-}
-
-void CDataExchange::ComboText(int nId, std::string& value)
-{
-    auto* pCombo = qobject_cast<QComboBox*>(Control(nId));
-    if (m_bFailed || !pCombo)
-        return;
-    if (m_bSaveAndValidate)
-        value = pCombo->currentIndex() < 0 ? std::string() : pCombo->currentText().toStdString();
-    else
-        pCombo->setCurrentIndex(pCombo->findText(QString::fromStdString(value), Qt::MatchExactly));
+    for (int id = nFirstId; id <= nLastId; ++id) {
+        auto* button = qobject_cast<QAbstractButton*>(Control(id));
+        if (!button)
+            continue;
+        const QSignalBlocker blocker(button);
+        // Auto-exclusive buttons refuse to be unchecked one by one.
+        const bool bExclusive = button->autoExclusive();
+        button->setAutoExclusive(false);
+        button->setChecked(id - nFirstId == index);
+        button->setAutoExclusive(bExclusive);
+    }
 }

@@ -29,18 +29,13 @@ public:
     void Float(int nId, float& value);
     void Int(int nId, int& value);
     void Text(int nId, std::string& value, int nMaxChars = -1);
-
-    // Controls that hold no text:
-    //  - Check: a check box or toggle button (QAbstractButton), 0 or 1;
-    //  - Radio: the radio buttons nFirstId to nFirstId + nCount - 1, the
-    //    index of the checked one, -1 for none (showing -1 clears them all);
-    //  - Slider: a slider's position (QAbstractSlider);
-    //  - ComboText: a drop-down list's selected text; showing selects the
-    //    item with exactly that text, or none.
-    void Check(int nId, int& value);
-    void Radio(int nFirstId, int nCount, int& value);
-    void Slider(int nId, int& value);
-    void ComboText(int nId, std::string& value);
+    // Controls that cannot hold a wrong value. Showing never signals a
+    // change, so a dialog's change handlers see only the user's actions.
+    void Slider(int nId, int& position);          // a slider holds a position outside its range at its end
+    void ComboIndex(int nId, int& index);         // index of the selected item, -1 for none
+    void ComboText(int nId, std::string& text);   // the selected item's text; showing selects the first item of that text, if any
+    void Check(int nId, int& checked);            // 1 ticked, 0 not
+    void Radio(int nFirstId, int nLastId, int& index);  // index of the checked button of ctl<first>..ctl<last>, -1 for none
 
     // True once a field held no number; every later exchange does nothing.
     bool Failed() const { return m_bFailed; }

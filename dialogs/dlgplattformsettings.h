@@ -1,12 +1,92 @@
 #pragma once
 
+#include <array>
+#include <memory>
+
 #include "dialogs/modelessdialog.h"
 
-// Dialog 139, "Plattfomeinstellungen". So far an empty window that the main frame opens
-// and closes; its controls are still to be built.
+class CDataExchange;
+class CSerialCom;
+
+namespace Ui {
+class CDlgPlattformSettings;
+}
+
+// Dialog 139, "Plattfomeinstellungen": the platform's pose typed into six
+// edits or set with six sliders, the coordinates of one link point at a time
+// (platform coordinates) and the two increments of the keyboard moves.
+// Every change goes to the platform at once; the six servo angles are then
+// recomputed, and sent to the machine one servo at a time when all six can
+// reach the pose. Poses set here are not recorded.
+//
+// Sliders: X and Z span -10 to +10, Y 5 to 25 (steps of 0.1), A, B and C
+// -50 to +50 degrees (steps of 1). A value outside a slider's range shows
+// the slider at its end. The platform follows a slider while it is dragged.
+//
+// Opening the window (OpenWindow or show) reads the platform anew. Enter
+// applies the edits and leaves the dialog open; Esc and the close box close
+// it and redraw the views.
+//
+// Threads: user-interface thread. Changes of the pose, the link points and
+// the increments, and the sending, happen under the move lock, so a playback
+// or joystick move never sees half a change.
 class CDlgPlattformSettings : public CModelessDialog {
     Q_OBJECT
 public:
     enum { IDD = 139 };
+    enum {
+        IDC_POSITION_X = 16384,       // to 16386
+        IDC_ORIENTATION_A = 16387,    // to 16389
+        IDC_LINKPOINT_LIST = 1152,
+        IDC_LINKPOINT_X = 16416,      // to 16418
+        IDC_SLIDER_X = 16400,         // X, Y, Z, A, B, C to 16405
+        IDC_INCR_TRANSLATION = 1136,
+        IDC_INCR_ROTATION = 1137,
+        IDC_UPDATE = 1151,
+    };
+
+    // Without a link the dialog sends nothing.
     explicit CDlgPlattformSettings(QWidget* parent = nullptr);
+    CDlgPlattformSettings(CSerialCom& link, QWidget* parent = nullptr);
+    ~CDlgPlattformSettings() override;
+
+    // Slider position from a value and back, for slider index 0 to 5
+    // (X, Y, Z, A, B, C). The position is truncated toward zero.
+    int SliderPosition(int nSlider, float value) const;
+    float SliderValue(int nSlider, int nPosition) const;
+
+    void Init();
+    // bRead false skips the first reading of the controls: the caller has
+    // just read them and found a field without a number, which would only
+    // be reported a second time.
+    void Refresh(bool bRead = true);
+    void Apply();
+    // A slider event: bEnd is the end of scrolling (the drag was released).
+    void Slide(int nSlider, bool bEnd);
+
+public slots:
+    // Enter: applies, and the dialog stays open.
+    void accept() override;
+    void done(int result) override;
+    void setVisible(bool visible) override;
+
+private:
+    void DoDataExchange(CDataExchange& dx);
+    bool UpdateData(bool bSaveAndValidate);
+    // Computes all six angles; sends the six servos only when all are reachable.
+    void UpdateServos();
+    void RedrawViews();
+
+    std::unique_ptr<Ui::CDlgPlattformSettings> m_ui;
+    CSerialCom* m_pLink = nullptr;
+    bool m_bInitialising = false;
+
+    std::array<float, 3> m_position{};
+    std::array<float, 3> m_orientation{};
+    std::array<float, 3> m_linkPoint{};
+    float m_fIncrTranslation = 0.0f;
+    float m_fIncrRotation = 0.0f;
+    int m_nLinkPoint = 0;
+    std::array<int, 6> m_sliderPositions{};
+    std::array<float, 3> m_sliderCentres{};
 };

@@ -97,7 +97,7 @@ void CDlgSceneNavigation::hideEvent(QHideEvent* e)
 void CDlgSceneNavigation::UpdateData(bool bSaveAndValidate)
 {
     CDataExchange dx(this, bSaveAndValidate);
-    dx.Radio(kFirstMouseButton, 3, m_nMouseChoice);
+    dx.Radio(kFirstMouseButton, kFirstMouseButton + 2, m_nMouseChoice);
 }
 
 void CDlgSceneNavigation::Sync()

@@ -85,7 +85,7 @@ void CDlgStrgSettings::hideEvent(QHideEvent* e)
 void CDlgStrgSettings::UpdateData(bool bSaveAndValidate)
 {
     CDataExchange dx(this, bSaveAndValidate);
-    dx.Radio(kFirstPortButton, kPortButtons, m_nPortChoice);
+    dx.Radio(kFirstPortButton, kFirstPortButton + kPortButtons - 1, m_nPortChoice);
     dx.Check(1006, m_nOpenAtStart);
     dx.Text(1009, m_strSendText, kMaxSendChars);
     dx.Text(kReceivedField, m_strReceivedText);
@@ -130,7 +130,7 @@ void CDlgStrgSettings::Refresh()
     // The send text is shown only when the dialog opens, so the user's
     // cursor is not moved while typing.
     CDataExchange dx(this, false);
-    dx.Radio(kFirstPortButton, kPortButtons, m_nPortChoice);
+    dx.Radio(kFirstPortButton, kFirstPortButton + kPortButtons - 1, m_nPortChoice);
     dx.Check(1006, m_nOpenAtStart);
 }
 

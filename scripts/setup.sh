@@ -10,7 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libasound2-dev libcanberra-dev libsdl2-dev libspnav-dev
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils openbox
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   locales socat
 )
 

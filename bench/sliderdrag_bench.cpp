@@ -1,0 +1,212 @@
+// Platform slider to wire: the X slider of the platform dialog dragged by 20
+// positions, one position per mouse-drag event every 10 ms (a mouse reports
+// movement at about 100 Hz), then released; ten drags back and forth, with
+// the real main frame drawing the demo hexapod. Every drag event whose pose
+// is reachable sends the six servos one by one; the release sends them once
+// more. Needs a display with OpenGL (xvfb-run).
+//
+// Prints, in milliseconds: p50, p99 and max from the drag event to its six
+// servo commands decoded by the virtual controller; the time the window is
+// busy with one drag event (it redraws the views each time) against the time
+// of one frame; and whether every batch arrived with the values of its event,
+// in order.
+//
+// With --line-speed the controller reads at 960 bytes a second, as a real
+// 9600-baud line delivers them.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSlider>
+
+#include "app/kelmarindapp.h"
+#include "app/mainframe.h"
+#include "config/inifile.h"
+#include "config/messagebox.h"
+#include "link/servocommands.h"
+#include "model/servo.h"
+#include "model/sound.h"
+#include "scene/openglfunctions.h"
+#include "tools/virtualcontroller/virtualcontroller.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDrags = 10;
+constexpr int kPositions = 20;
+constexpr auto kEventInterval = std::chrono::milliseconds(10);
+
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+class CSilentBox : public IMessageBox {
+public:
+    MessageAnswer Show(const std::string&, MessageIcon, MessageButtons buttons) override
+    {
+        return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    }
+};
+
+class CSilence : public ISound {
+public:
+    void WarningBeep() override {}
+    void Tone(int, int) override {}
+};
+
+void RunUntil(Clock::time_point end)
+{
+    while (Clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+double Percentile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
+}
+
+std::array<int, 6> CurrentValues()
+{
+    std::array<int, 6> values{};
+    for (int n = 1; n <= 6; ++n)
+        values[n - 1] = CommandValue(*FindServo(n));
+    return values;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool bLineSpeed = argc > 1 && std::strcmp(argv[1], "--line-speed") == 0;
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication qapp(argc, argv);
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelmarind-bench-XXXXXX").string();
+    const std::filesystem::path dir = ::mkdtemp(pattern.data());
+    std::filesystem::copy_file(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini", dir / "Kelmarind.ini");
+    std::filesystem::copy(KELMARIND_EXAMPLES_DIR "/Geometrie", dir / "Geometrie");
+    const std::filesystem::path oldDir = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+
+    std::mutex mutex;
+    std::vector<Clock::time_point> arrivals;
+    std::vector<std::array<int, 6>> received;
+    CVirtualController controller;
+    controller.SetBatchHandler([&](const servoBatch& batch) {
+        std::lock_guard<std::mutex> lock(mutex);
+        arrivals.push_back(Clock::now());
+        received.push_back(batch.values);
+    });
+    controller.Start(bLineSpeed ? CVirtualController::kLineSpeed : 0);
+    {
+        CIniFile ini;
+        ini.SetFileName("Kelmarind.ini");
+        ini.ReadFile();
+        ini.SetString("COM", "device1", controller.SlavePath(), true);
+        ini.SetInt("COM", "port", 1, true);
+        ini.SetInt("COM", "connect", 1, true);
+    }  // written here
+
+    CSilentBox box;
+    CSilence sound;
+    auto app = std::make_unique<CKelmarindApp>(&box, &sound);
+    app->InitInstance();
+    CMainFrame& frame = *app->MainFrame();
+    RunUntil(Clock::now() + std::chrono::milliseconds(1500));  // shown and drawn
+
+    // One frame of the demo scene, for comparison.
+    std::vector<double> frames;
+    for (int i = 0; i < 20; ++i) {
+        const Clock::time_point start = Clock::now();
+        theOpenGLFunctions->RedrawViews();
+        frames.push_back(Milliseconds(Clock::now() - start));
+    }
+
+    frame.OnCommand(ID_SETTINGS_PLATTFORM);
+    auto* slider = frame.m_dlgPlattformSettings.findChild<QSlider*>(QStringLiteral("ctl16400"));
+    RunUntil(Clock::now() + std::chrono::milliseconds(300));
+
+    std::vector<Clock::time_point> events;
+    std::vector<std::array<int, 6>> expected;
+    std::vector<double> busy;
+    int nUnreachable = 0;
+    auto dragEvent = [&](auto&& act) {
+        const std::size_t before = controller.BatchCount();
+        static_cast<void>(before);
+        const Clock::time_point start = Clock::now();
+        act();
+        busy.push_back(Milliseconds(Clock::now() - start));
+        bool bReachable = true;
+        for (int n = 1; n <= 6; ++n)
+            bReachable = bReachable && FindServo(n)->m_bReachable;
+        if (!bReachable) {
+            ++nUnreachable;
+            return;
+        }
+        events.push_back(start);
+        expected.push_back(CurrentValues());
+    };
+
+    for (int drag = 0; drag < kDrags; ++drag) {
+        const int from = slider->value();
+        const int step = drag % 2 == 0 ? 1 : -1;
+        slider->setSliderDown(true);
+        Clock::time_point next = Clock::now();
+        for (int k = 1; k <= kPositions; ++k) {
+            next += kEventInterval;
+            RunUntil(next);
+            dragEvent([&] { slider->setSliderPosition(from + step * k); });
+        }
+        next += kEventInterval;
+        RunUntil(next);
+        dragEvent([&] { slider->setSliderDown(false); });
+        // The machine settles before the next drag.
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+        while (controller.BatchCount() < events.size() && Clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        RunUntil(Clock::now() + std::chrono::milliseconds(100));
+    }
+
+    std::vector<double> wire;
+    bool bInOrder = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bInOrder = received == expected;
+        for (std::size_t i = 0; i < std::min(arrivals.size(), events.size()); ++i)
+            wire.push_back(Milliseconds(arrivals[i] - events[i]));
+        std::printf("line: %s\n", bLineSpeed ? "960 bytes/s (9600 baud)" : "pseudo-terminal at full speed");
+        std::printf("drag events: %zu reachable, %d unreachable; batches received: %zu; decode errors: %zu\n",
+                    events.size(), nUnreachable, received.size(), controller.Errors().size());
+    }
+    std::printf("event -> batch at the controller: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                Percentile(wire, 0.5), Percentile(wire, 0.99), Percentile(wire, 1.0));
+    std::printf("window busy per drag event: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                Percentile(busy, 0.5), Percentile(busy, 0.99), Percentile(busy, 1.0));
+    std::printf("one frame (RedrawViews): p50 %.2f ms, max %.2f ms\n", Percentile(frames, 0.5),
+                Percentile(frames, 1.0));
+    std::printf("batches in order with the values of their events: %s\n", bInOrder ? "yes" : "NO");
+
+    app->CloseMainWindow();
+    app.reset();
+    controller.Stop();
+    std::filesystem::current_path(oldDir);
+    std::filesystem::remove_all(dir);
+    return bInOrder ? 0 : 1;
+}
