@@ -15,6 +15,7 @@
 #include "model/hexapod.h"
 #include "model/motion.h"
 #include "model/plattform.h"
+#include "support/waituntil.h"
 #include "tempdir.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
 
@@ -33,6 +34,7 @@ protected:
         ASSERT_NE(thePlattform, nullptr);
         ASSERT_TRUE(m_controller.Start());
         m_ini.SetString("COM", "device1", m_controller.SlavePath(), true);
+        m_ini.SetInt("COM", "coalesce", 0, true);  // one batch per move, in order
         CMoveHooks hooks;
         hooks.sendAllServos = [this] { return SendAllServos(m_link); };
         SetMoveHooks(hooks);
@@ -115,7 +117,7 @@ TEST_F(DemoMovesTest, AControllerThatDisappearsWhileMovingIsReportedOnce)
     m_controller.Stop();  // the USB adapter is pulled
     for (int i = 0; i < 20; ++i)
         ExecuteCommand(i % 2 ? ID_MOVE_LEFT : ID_MOVE_RIGHT, nullptr, 1.0f);
-    EXPECT_FALSE(m_link.IsOpen());
+    EXPECT_TRUE(WaitUntil([this] { return !m_link.IsOpen(); }));  // the link's writer finds it gone
     ASSERT_EQ(m_messages.Count(), 1u);
     EXPECT_EQ(m_messages.Messages()[0].text, "CSerialCom::WriteByte()\n\nFehler beim Schreiben.");
 }

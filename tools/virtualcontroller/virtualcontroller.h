@@ -26,9 +26,23 @@
 // program may close and reopen its port as often as it likes. It sets neither
 // TIOCEXCL nor a lock on the slave: the program's own exclusive open must work.
 //
+// At line speed the controller takes bytes exactly as a 9600-baud line
+// delivers them: a byte every 1/960 s while the program has bytes waiting,
+// however late the reader thread wakes up; bytes that wait in the
+// pseudo-terminal are the line's backlog.
+//
 // Threads: one reader thread of its own. Every public operation may be called
 // from any thread, except that Stop() must not be called from a handler.
 // Handlers run on the reader thread, without any lock held.
+// What the line carried since the last report.
+struct lineReport {
+    std::size_t nBatches = 0;
+    std::size_t nBytes = 0;
+    // At line speed: the longest time a byte had to wait in the line's
+    // backlog, i.e. how far the machine was behind the newest pose written.
+    unsigned nMaxLagMs = 0;
+};
+
 class CVirtualController {
 public:
     // Bytes per second of a real 9600-baud line (10 bits per byte).
@@ -68,6 +82,9 @@ public:
     std::size_t BatchCount() const;
     std::array<int, 6> CurrentValues() const;
 
+    // What arrived since the last call (the per-second report).
+    lineReport TakeLineReport();
+
     // Wait until at least n batches (or bytes) have arrived; false on timeout.
     bool WaitForBatches(std::size_t n, std::chrono::milliseconds timeout) const;
     bool WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const;
@@ -79,6 +96,7 @@ public:
 
 private:
     void Run();
+    void RunAtLineSpeed();
     void Process(const char* pData, std::size_t nCount);
     void CloseAll();
 
@@ -99,6 +117,7 @@ private:
     std::string m_strReceived;
     std::size_t m_nReceived = 0;
     std::size_t m_nBatches = 0;
+    lineReport m_report;
     std::function<void(const servoBatch&)> m_batchHandler;
     std::function<void(const decodeError&)> m_errorHandler;
 
