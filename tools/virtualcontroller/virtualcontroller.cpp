@@ -133,6 +133,8 @@ void CVirtualController::Run()
     }
     char buffer[4096];
     while (m_bRunning.load()) {
+        if (WaitWhilePaused())
+            continue;
         pollfd fds[2] = {{m_hWake[0], POLLIN, 0}, {m_hMaster, POLLIN, 0}};
         const int ready = ::poll(fds, 2, 100);
         if (ready < 0 && errno != EINTR)
@@ -166,6 +168,10 @@ void CVirtualController::RunAtLineSpeed()
     bool bIdle = true;  // nothing was waiting at the last read
 
     while (m_bRunning.load()) {
+        if (WaitWhilePaused()) {
+            bIdle = true;
+            continue;
+        }
         const Clock::time_point now = Clock::now();
         const Clock::time_point due = delivered + timeOf(slice);
         const bool bWantData = bIdle || now >= due;
@@ -211,6 +217,20 @@ void CVirtualController::RunAtLineSpeed()
         }
         Process(buffer, static_cast<std::size_t>(n));
     }
+}
+
+bool CVirtualController::WaitWhilePaused()
+{
+    if (!m_bPaused.load())
+        return false;
+    pollfd wake{m_hWake[0], POLLIN, 0};
+    ::poll(&wake, 1, 10);
+    return true;
+}
+
+void CVirtualController::PauseReading(bool bPaused)
+{
+    m_bPaused.store(bPaused);
 }
 
 void CVirtualController::Process(const char* pData, std::size_t nCount)

@@ -65,6 +65,11 @@ public:
     bool IsRunning() const;
     std::string SlavePath() const;
 
+    // A controller that stops reading (busy or hung, the line stays
+    // connected): the program's bytes pile up in the pseudo-terminal until
+    // its buffer is full and the program's writes wait.
+    void PauseReading(bool bPaused);
+
     // Sends bytes to the program; false when stopped or when the program has
     // not taken them within a second.
     bool SendBytes(const char* pBytes, std::size_t nCount);
@@ -97,6 +102,8 @@ public:
 private:
     void Run();
     void RunAtLineSpeed();
+    // True while reading is paused (after a short wait).
+    bool WaitWhilePaused();
     void Process(const char* pData, std::size_t nCount);
     void CloseAll();
 
@@ -107,6 +114,7 @@ private:
     unsigned m_nBytesPerSecond = 0;
     std::thread m_thread;
     std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bPaused{false};
 
     mutable std::mutex m_mutex;     // guards everything below
     mutable std::condition_variable m_changed;
