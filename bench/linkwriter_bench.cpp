@@ -6,12 +6,15 @@
 // batch in order, as the link always wrote them).
 //
 // For each run it prints:
+//  - sent: the moves whose batch was handed to the link (a pose out of the
+//    struts' reach sends nothing);
 //  - lag: from the last move to the arrival of its batch at the controller,
 //    and how many batches arrived after the last move;
 //  - line use: batches per second arriving while the moves come (from the
 //    first second on);
 //  - window: how late a 10 ms timer in the same thread fired (p99 and max of
-//    the gap between two timer events minus 10 ms).
+//    the gap between two timer events minus 10 ms), and the longest a move
+//    spent computing its batch and handing it to the link.
 //
 // Usage: kelmarind_bench_linkwriter [seconds per run, default 5]
 
@@ -65,6 +68,7 @@ struct result {
     double batchesPerSecond = 0;
     double timerP99Ms = 0;
     double timerMaxMs = 0;
+    double handOverMaxMs = 0;
     bool bComplete = false;
 };
 
@@ -88,6 +92,8 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
     std::atomic<Clock::rep> lastArrival{0};
     std::atomic<std::size_t> arrivedInWindow{0};
     std::atomic<bool> bInWindow{false};
+    std::atomic<Clock::rep> lastRequestAt{Clock::time_point::max().time_since_epoch().count()};
+    std::atomic<std::size_t> afterLast{0};
     std::mutex lastMutex;
     std::array<int, 6> lastValues{};
     controller.SetBatchHandler([&](const servoBatch& batch) {
@@ -95,9 +101,12 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
             std::lock_guard<std::mutex> lock(lastMutex);
             lastValues = batch.values;
         }
-        lastArrival.store(Clock::now().time_since_epoch().count());
+        // The line's own time of arrival, not the reader's wake-up.
+        lastArrival.store(batch.arrived.time_since_epoch().count());
         if (bInWindow.load())
             arrivedInWindow.fetch_add(1);
+        if (batch.arrived > Clock::time_point(Clock::duration(lastRequestAt.load())))
+            afterLast.fetch_add(1);
     });
     std::atomic<int> errors{0};
     controller.SetErrorHandler([&](const decodeError& error) {
@@ -111,7 +120,15 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
 
     CSerialCom link;
     CMoveHooks hooks;
-    hooks.sendAllServos = [&link] { return SendAllServos(link); };
+    int handedOver = 0;
+    Clock::duration longestHandOver{};
+    hooks.sendAllServos = [&] {
+        const Clock::time_point begin = Clock::now();
+        const bool bHandedOver = SendAllServos(link);
+        longestHandOver = std::max(longestHandOver, Clock::now() - begin);
+        handedOver += bHandedOver ? 1 : 0;
+        return bHandedOver;
+    };
     SetMoveHooks(hooks);
     if (!link.OpenPort(1))
         return out;
@@ -154,8 +171,8 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
         return made >= total;
     }, duration + std::chrono::seconds(30));
     const Clock::time_point lastRequest = Clock::now();
+    lastRequestAt.store(lastRequest.time_since_epoch().count());
     bInWindow.store(false);
-    const std::size_t atLastRequest = controller.BatchCount();
     mover.stop();
     const double window = std::chrono::duration<double>(lastRequest - start).count() - 1.0;
     out.batchesPerSecond = static_cast<double>(arrivedInWindow.load()) / window;
@@ -172,9 +189,10 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
                              std::chrono::seconds(120));
     uiTimer.stop();
 
-    out.nMoves = made;
+    out.nMoves = handedOver;
+    out.handOverMaxMs = Milliseconds(longestHandOver);
     out.nBatches = controller.BatchCount();
-    out.nAfterLast = out.nBatches - atLastRequest;
+    out.nAfterLast = afterLast.load();
     out.lagMs = Milliseconds(Clock::time_point(Clock::duration(lastArrival.load())) - lastRequest);
     std::sort(lateness.begin(), lateness.end());
     if (!lateness.empty()) {
@@ -213,14 +231,14 @@ int main(int argc, char** argv)
     CreateHexapod();
 
     std::printf("load before: %s\n", LoadAverage().c_str());
-    std::printf("%-10s %9s %6s %8s %12s %10s %12s %14s %14s\n", "coalesce", "moves/s", "moves", "batches",
-                "after last", "lag ms", "batches/s", "timer p99 ms", "timer max ms");
+    std::printf("%-10s %9s %6s %8s %12s %10s %12s %14s %14s %14s\n", "coalesce", "moves/s", "sent", "batches",
+                "after last", "lag ms", "batches/s", "timer p99 ms", "timer max ms", "hand-over ms");
     for (const int rate : {30, 100, 300}) {
         for (const bool bCoalesce : {false, true}) {
             const result r = Run(ini, bCoalesce, rate, std::chrono::seconds(seconds));
-            std::printf("%-10d %9d %6d %8zu %12zu %10.0f %12.1f %14.2f %14.2f%s\n", bCoalesce ? 1 : 0, rate,
+            std::printf("%-10d %9d %6d %8zu %12zu %10.0f %12.1f %14.2f %14.2f %14.3f%s\n", bCoalesce ? 1 : 0, rate,
                         r.nMoves, r.nBatches, r.nAfterLast, r.lagMs, r.batchesPerSecond, r.timerP99Ms,
-                        r.timerMaxMs, r.bComplete ? "" : "  (last pose never arrived)");
+                        r.timerMaxMs, r.handOverMaxMs, r.bComplete ? "" : "  (last pose never arrived)");
         }
     }
     std::printf("load after: %s\n", LoadAverage().c_str());

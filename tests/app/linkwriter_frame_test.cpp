@@ -52,8 +52,10 @@ protected:
             const auto took = Clock::now() - begin;
             if (took > m_longestHandOver.load())
                 m_longestHandOver.store(took);
-            if (bHandedOver)
+            if (bHandedOver) {
+                m_lastRequest.store(Clock::now());
                 m_nRequests.fetch_add(1);
+            }
             return bHandedOver;
         };
         SetMoveHooks(hooks);
@@ -68,7 +70,7 @@ protected:
 
     // Once the movers are done: the last batch that arrives is the pose the
     // platform has now, and only a few batches came after the last request.
-    void ExpectTheMachineEndsOnTheLastPose(const char* what, std::size_t nBatchesAtLastRequest)
+    void ExpectTheMachineEndsOnTheLastPose(const char* what)
     {
         std::string expected;
         {
@@ -82,7 +84,9 @@ protected:
         ASSERT_FALSE(batches.empty());
         EXPECT_EQ(batches.back().values, values) << what;
         EXPECT_TRUE(m_controller.Errors().empty()) << what << ": " << m_controller.Errors().front().text;
-        const std::size_t after = batches.size() - nBatchesAtLastRequest;
+        // Batches that came off the line after the last move.
+        const std::size_t after = static_cast<std::size_t>(std::count_if(
+            batches.begin(), batches.end(), [this](const servoBatch& b) { return b.arrived > m_lastRequest.load(); }));
         EXPECT_LE(after, 3u) << what;
         std::printf("%s: %d moves, %zu batches, %zu after the last request\n", what, m_nRequests.load(),
                     batches.size(), after);
@@ -97,6 +101,7 @@ protected:
     }
 
     std::atomic<int> m_nRequests{0};
+    std::atomic<Clock::time_point> m_lastRequest{Clock::time_point{}};
     // The longest a move spent handing its batch to the link (and computing it).
     std::atomic<Clock::duration> m_longestHandOver{Clock::duration::zero()};
 };
@@ -115,7 +120,7 @@ TEST_F(LinkWriterFrameTest, TheRemoteKeypadFloodingEndsOnTheLastPose)
     }
     ASSERT_TRUE(m_controller.SendKey('B', false));
     ASSERT_TRUE(WaitUntil([&] { return m_nRequests.load() == count; }));
-    ExpectTheMachineEndsOnTheLastPose("keypad", m_controller.BatchCount());
+    ExpectTheMachineEndsOnTheLastPose("keypad");
 }
 
 TEST_F(LinkWriterFrameTest, HeldKeysFloodingEndOnTheLastPose)
@@ -130,7 +135,7 @@ TEST_F(LinkWriterFrameTest, HeldKeysFloodingEndOnTheLastPose)
         QTest::keyRelease(&View(), key);
     }
     ASSERT_EQ(m_nRequests.load(), count);
-    ExpectTheMachineEndsOnTheLastPose("keys", m_controller.BatchCount());
+    ExpectTheMachineEndsOnTheLastPose("keys");
 }
 
 TEST_F(LinkWriterFrameTest, APlaybackFloodingEndsOnTheLastPose)
@@ -149,7 +154,7 @@ TEST_F(LinkWriterFrameTest, APlaybackFloodingEndsOnTheLastPose)
     // Each step waits for the window to draw it, so the playback may take
     // longer than its script on a slow display.
     ASSERT_TRUE(WaitUntil([] { return RecorderIdle(); }, 120s));
-    ExpectTheMachineEndsOnTheLastPose("playback", m_controller.BatchCount());
+    ExpectTheMachineEndsOnTheLastPose("playback");
     EXPECT_NEAR(Position().x, 3.0 * std::sin((count - 1) * 0.05), 1e-3);
 }
 

@@ -54,7 +54,6 @@ protected:
             m_ini.SetInt("COM", "coalesce", 0, true);
         CreateHexapod();
         ASSERT_TRUE(m_controller.Start(nBytesPerSecond));
-        m_controller.SetBatchHandler([this](const servoBatch&) { m_lastArrival.store(Clock::now()); });
         m_ini.SetString("COM", "device1", m_controller.SlavePath(), true);
         CMoveHooks hooks;
         // Runs under the move lock, so the noted order is the order of moves.
@@ -81,7 +80,15 @@ protected:
             MoveTo(nullptr, 1, 3.0f * std::sin(t), 21.0f + std::cos(t * 0.7f), 2.0f * std::sin(t * 1.3f), 0, 0, 0);
         }
         m_lastRequest = Clock::now();
-        m_nBatchesAtLastRequest = m_controller.BatchCount();
+    }
+
+    // Batches that came off the line after the last move.
+    std::size_t BatchesAfterLastRequest() const
+    {
+        std::size_t count = 0;
+        for (const servoBatch& batch : m_controller.Batches())
+            count += batch.arrived > m_lastRequest ? 1 : 0;
+        return count;
     }
 
     // Received batches, each one of the requested poses, in the order requested.
@@ -109,8 +116,6 @@ protected:
     CSerialCom m_link;
     std::vector<Values> m_requested;
     Clock::time_point m_lastRequest{};
-    std::size_t m_nBatchesAtLastRequest = 0;
-    std::atomic<Clock::time_point> m_lastArrival{Clock::time_point{}};
 };
 
 struct floodCase {
@@ -142,8 +147,9 @@ TEST_P(LinkWriterFlood, TheMachineEndsOnTheLastPose)
     ASSERT_TRUE(WaitUntil([this] { return LastArrivedIsLastRequested() && m_link.LineStats().nLagMs == 0; }));
     EXPECT_TRUE(m_controller.Errors().empty()) << m_controller.Errors().front().text;
     EXPECT_EQ(m_messages.Count(), 0u);
-    const std::size_t afterLastRequest = m_controller.BatchCount() - m_nBatchesAtLastRequest;
-    const double lagMs = std::chrono::duration<double, std::milli>(m_lastArrival.load() - m_lastRequest).count();
+    const std::size_t afterLastRequest = BatchesAfterLastRequest();
+    const double lagMs =
+        std::chrono::duration<double, std::milli>(m_controller.Batches().back().arrived - m_lastRequest).count();
     std::printf("%s: %zu moves, %zu batches, %zu after the last request, last pose %.0f ms after it\n", c.name,
                 m_requested.size(), m_controller.BatchCount(), afterLastRequest, lagMs);
 

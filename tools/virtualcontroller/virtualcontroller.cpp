@@ -145,7 +145,7 @@ void CVirtualController::Run()
             continue;
         const ssize_t n = ::read(m_hMaster, buffer, sizeof buffer);
         if (n > 0)
-            Process(buffer, static_cast<std::size_t>(n));
+            Process(buffer, static_cast<std::size_t>(n), Clock::now());
         else if (n < 0 && errno != EAGAIN && errno != EINTR)
             ::poll(fds, 1, 50);  // no slave open (cannot happen while we hold one): do not spin
     }
@@ -202,6 +202,7 @@ void CVirtualController::RunAtLineSpeed()
             bIdle = true;
             continue;
         }
+        const Clock::time_point lineStart = delivered;
         delivered += timeOf(static_cast<double>(n));
         if (static_cast<std::size_t>(n) < want)
             bIdle = true;  // the line ran dry before now
@@ -215,7 +216,7 @@ void CVirtualController::RunAtLineSpeed()
             std::lock_guard<std::mutex> lock(m_mutex);
             m_report.nMaxLagMs = std::max(m_report.nMaxLagMs, lagMs);
         }
-        Process(buffer, static_cast<std::size_t>(n));
+        Process(buffer, static_cast<std::size_t>(n), lineStart);
     }
 }
 
@@ -233,7 +234,7 @@ void CVirtualController::PauseReading(bool bPaused)
     m_bPaused.store(bPaused);
 }
 
-void CVirtualController::Process(const char* pData, std::size_t nCount)
+void CVirtualController::Process(const char* pData, std::size_t nCount, Clock::time_point lineStart)
 {
     std::vector<servoBatch> batches;
     std::vector<decodeError> errors;
@@ -243,6 +244,14 @@ void CVirtualController::Process(const char* pData, std::size_t nCount)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_decoder.Feed(pData, nCount);
         batches = m_decoder.TakeBatches();
+        // Each batch came off the line with its last byte.
+        const double rate = m_nBytesPerSecond != 0 ? m_nBytesPerSecond : 0.0;
+        for (servoBatch& batch : batches) {
+            const double bytes = static_cast<double>(batch.offset + 42 - m_nReceived);
+            batch.arrived = rate == 0.0 ? lineStart
+                                        : lineStart + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(bytes / rate));
+        }
         errors = m_decoder.TakeErrors();
         m_nReceived += nCount;
         m_nBatches += batches.size();

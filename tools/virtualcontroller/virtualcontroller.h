@@ -45,6 +45,8 @@ struct lineReport {
 
 class CVirtualController {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // Bytes per second of a real 9600-baud line (10 bits per byte).
     static constexpr unsigned kLineSpeed = 960;
 
@@ -104,7 +106,8 @@ private:
     void RunAtLineSpeed();
     // True while reading is paused (after a short wait).
     bool WaitWhilePaused();
-    void Process(const char* pData, std::size_t nCount);
+    // lineStart: when the first of these bytes came off the line.
+    void Process(const char* pData, std::size_t nCount, Clock::time_point lineStart);
     void CloseAll();
 
     int m_hMaster = -1;
