@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QTimer>
 
 #include "config/numbertext.h"
 #include "link/servocommands.h"
@@ -159,25 +157,11 @@ TEST_F(LinkWriterFrameTest, APlaybackFloodingEndsOnTheLastPose)
 }
 
 // The window keeps its pace while the keypad floods moves at the line speed:
-// a move only hands its batch to the link. Reported, not asserted (times):
-// the longest hand-over and the gaps of a 10 ms timer in the user-interface
-// thread, which here mostly show the drawing of each move.
+// a move only hands its batch to the link and never waits for the line. The
+// longest hand-over is reported (a time, so not asserted); the pace of a
+// 10 ms timer beside the moves is measured by the link writer's bench.
 TEST_F(LinkWriterFrameTest, TheWindowKeepsItsPaceWhileTheLineIsSaturated)
 {
-    std::vector<double> gaps;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = -1;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
-            gaps.push_back((now - last) / 1e6);
-        last = now;
-    });
-    timer.start(10);
-
     const int count = kMovesPerSecond * 2;
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < count; ++i) {
@@ -185,16 +169,10 @@ TEST_F(LinkWriterFrameTest, TheWindowKeepsItsPaceWhileTheLineIsSaturated)
         ASSERT_TRUE(m_controller.SendKey(i % 4 < 2 ? 'A' : 'B', true));
     }
     ASSERT_TRUE(WaitUntil([&] { return m_nRequests.load() == count; }));
-    timer.stop();
 
     const double handOverMs = std::chrono::duration<double, std::milli>(m_longestHandOver.load()).count();
     std::printf("longest hand-over of a move's batch to the saturated link: %.2f ms\n", handOverMs);
     RecordProperty("longest_hand_over_us", static_cast<int>(handOverMs * 1000));
-    if (!gaps.empty()) {
-        std::sort(gaps.begin(), gaps.end());
-        std::printf("10 ms timer meanwhile: %zu ticks, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", gaps.size(),
-                    gaps[gaps.size() / 2], gaps[gaps.size() * 99 / 100], gaps.back());
-    }
     // The moves went out paced: poses were replaced, the status line says so.
     EXPECT_GT(m_app->m_serialCom.LineStats().nReplaced, 0u);
     auto* pane = Frame().findChild<QLabel*>(QStringLiteral("paneLine"));
