@@ -366,5 +366,5 @@ TEST_F(MainFrameTest, AVanishedDeviceStopsTheTimerFromTheWritingThread)
     EXPECT_TRUE(WaitUntil([this] { return !m_app->m_serialCom.IsOpen(); }, 5s));
     EXPECT_TRUE(WaitUntil([this] { return !Frame().IsPollTimerRunning(); }, 2s));
     EXPECT_FALSE(Action(32770)->isChecked());
-    EXPECT_EQ(m_box.Count(), 1u);
+    EXPECT_TRUE(WaitUntil([this] { return m_box.Count() == 1u; }, 5s));
 }

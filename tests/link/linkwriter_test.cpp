@@ -288,7 +288,8 @@ TEST_P(StuckLine, NeverHangsTheWriterOrTheClose)
             m_link.ClosePort();
     });
     ASSERT_EQ(closing.wait_for(kHangTimeout), std::future_status::ready) << "closing hangs";
-    ASSERT_TRUE(WaitUntil([this] { return !m_link.IsOpen(); }));
+    // The writer closes the link, then reports.
+    ASSERT_TRUE(WaitUntil([&] { return !m_link.IsOpen() && m_messages.Count() == c.nMessages; }));
     EXPECT_FALSE(SendAllServos(m_link));
     EXPECT_FALSE(m_link.WriteByte('x'));
     ASSERT_EQ(m_messages.Count(), c.nMessages);

@@ -117,7 +117,8 @@ TEST_F(DemoMovesTest, AControllerThatDisappearsWhileMovingIsReportedOnce)
     m_controller.Stop();  // the USB adapter is pulled
     for (int i = 0; i < 20; ++i)
         ExecuteCommand(i % 2 ? ID_MOVE_LEFT : ID_MOVE_RIGHT, nullptr, 1.0f);
-    EXPECT_TRUE(WaitUntil([this] { return !m_link.IsOpen(); }));  // the link's writer finds it gone
+    ASSERT_TRUE(WaitUntil([this] { return m_messages.Count() > 0; }));  // the link's writer finds it gone
+    EXPECT_FALSE(m_link.IsOpen());
     ASSERT_EQ(m_messages.Count(), 1u);
     EXPECT_EQ(m_messages.Messages()[0].text, "CSerialCom::WriteByte()\n\nFehler beim Schreiben.");
 }
