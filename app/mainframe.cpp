@@ -114,6 +114,7 @@ CMainFrame::CMainFrame(CSerialCom& link)
     connect(m_pIdleTimer, &QTimer::timeout, this, [this] {
         UpdateCommandUI();
         UpdateIndicators();
+        UpdateLinePane();
     });
 
     // A writer thread that finds the device gone closes the link and calls
@@ -281,6 +282,13 @@ bool CMainFrame::CreateStatusBar()
 {
     m_wndStatusBar->setObjectName(QStringLiteral("ctl59393"));
     setStatusBar(m_wndStatusBar);
+    m_pLinePane = new QLabel(m_wndStatusBar);
+    m_pLinePane->setObjectName(QStringLiteral("paneLine"));
+    m_pLinePane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pLinePane->setToolTip(Text("Serielle Leitung: gesendete Posen pro Sekunde, Rückstand der Leitung, "
+                                 "seit dem Verbinden durch neuere ersetzte Posen"));
+    m_wndStatusBar->addPermanentWidget(m_pLinePane);
+    UpdateLinePane();
     static const char* const kIndicators[] = {"UF", "NUM", "RF"};
     for (int i = 0; i < 3; ++i) {
         auto* pane = new QLabel(Text(kIndicators[i]), m_wndStatusBar);
@@ -469,6 +477,21 @@ void CMainFrame::UpdateIndicators()
         pane->setEnabled(bKnown);
         pane->setText(!bKnown || on[i] ? Text(kTexts[i]) : QString());
     }
+}
+
+void CMainFrame::UpdateLinePane()
+{
+    if (!m_pLinePane)
+        return;
+    const linkStats stats = m_link.LineStats();
+    const QString text = QStringLiteral("Leitung: %1/s, %2 ms, %3 ersetzt")
+                             .arg(stats.nBatchesPerSecond)
+                             .arg(stats.nLagMs)
+                             .arg(stats.nReplaced);
+    if (m_pLinePane->text() != text)
+        m_pLinePane->setText(text);
+    // Greyed while not connected.
+    m_pLinePane->setEnabled(stats.bOpen);
 }
 
 void CMainFrame::SetActiveMove(int nCommand)

@@ -211,6 +211,7 @@ private:
     void DrainSerial();
     void UpdateMoveBar();
     void UpdateIndicators();
+    void UpdateLinePane();
     void RedrawViews();
     void Enter3DMode();
     void Leave3DMode();
@@ -226,6 +227,8 @@ private:
     QToolBar* m_wndToolBar;
     QToolBar* m_wndMoveBar;
     QLabel* m_pIndicators[3] = {};
+    // The serial line's pane: poses sent per second, line lag, poses replaced.
+    QLabel* m_pLinePane = nullptr;
     std::map<int, QAction*> m_actions;
     QTimer* m_pPollTimer;
     QTimer* m_pIdleTimer;

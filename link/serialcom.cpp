@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "config/inifile.h"
 #include "config/messagebox.h"
 #include "link/portnames.h"
 #include "link/portscan.h"
@@ -64,12 +65,13 @@ bool ConfigurePort(int fd)
     return ::tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-// Writes wait until the line takes the bytes; a read returns what is there
-// or gives up after 100 ms, even without a poll() in front of it.
+// A read returns what is there or gives up after 100 ms. The descriptor
+// stays non-blocking: the writer waits for room in poll(), where a close can
+// break the wait off; reads always poll first.
 bool SetTimeouts(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
         return false;
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0)
@@ -79,9 +81,10 @@ bool SetTimeouts(int fd)
     return ::tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-// Writes every byte, resuming after short writes and interruptions.
-// Returns 0 or the errno of the failure (-1 when the line took nothing).
-int WriteAll(int fd, const char* pBytes, std::size_t nCount)
+// Writes every byte, resuming after short writes and interruptions and
+// waiting for room while the line is full. Returns 0 or the errno of the
+// failure (-1 when the line took nothing, ECANCELED when bAbort was set).
+int WriteAll(int fd, const char* pBytes, std::size_t nCount, const std::atomic<bool>& bAbort)
 {
     std::size_t done = 0;
     while (done < nCount) {
@@ -93,8 +96,10 @@ int WriteAll(int fd, const char* pBytes, std::size_t nCount)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (bAbort.load())
+                return ECANCELED;
             pollfd pfd{fd, POLLOUT, 0};
-            if (::poll(&pfd, 1, -1) < 0 && errno != EINTR)
+            if (::poll(&pfd, 1, 50) < 0 && errno != EINTR)
                 return errno;
             continue;
         }
@@ -108,10 +113,20 @@ bool DeviceGone(int error)
     return error == EIO || error == ENXIO || error == ENODEV;
 }
 
+// "COM" "coalesce": 1 when missing, 0 for every batch in order.
+bool CoalesceSetting()
+{
+    if (!theIniFile || !theIniFile->KeyExists("COM", "coalesce"))
+        return true;
+    return theIniFile->GetInt("COM", "coalesce") != 0;
+}
+
 }  // namespace
 
 CSerialCom::CSerialCom()
-    : m_hPort(-1), m_nPort(0), m_szName(kClosedName)
+    : m_hPort(-1), m_nPort(0), m_szName(kClosedName),
+      m_writer([this](const char* pBytes, std::size_t nCount) { return WriteNow(pBytes, nCount); },
+               [this] { return DriverQueuedBytes(); }, kLineBytesPerSecond)
 {
 }
 
@@ -153,17 +168,24 @@ bool CSerialCom::OpenPort(int nPort)
         m_nPort = n;
         m_szName = name;
     }
+    m_writer.Start(CoalesceSetting());
     CallPollTimerHook(true);
     return true;
 }
 
 void CSerialCom::ClosePort()
 {
+    // The machine gets the last pose; a line that takes nothing more is
+    // given up after the timeout, and a write stuck on it is broken off.
+    m_writer.Finish(kFinishTimeout);
+    m_bAbortWrite.store(true);
+    m_writer.WaitIdle();
     bool bStopTimer = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         bStopTimer = CloseLocked();
     }
+    m_bAbortWrite.store(false);
     if (bStopTimer)
         CallPollTimerHook(false);
 }
@@ -195,24 +217,60 @@ std::string CSerialCom::GetPortName() const
 
 bool CSerialCom::WriteBytes(const char* pBytes, std::size_t nCount)
 {
+    return m_writer.WriteAndWait(std::string(pBytes, nCount));
+}
+
+bool CSerialCom::QueueBytes(const char* pBytes, std::size_t nCount)
+{
+    return m_writer.QueueBytes(std::string(pBytes, nCount));
+}
+
+bool CSerialCom::QueueBatch(const std::string& batch)
+{
+    return m_writer.QueuePose(batch);
+}
+
+linkStats CSerialCom::LineStats() const
+{
+    return m_writer.Stats();
+}
+
+CLinkWriter::WriteResult CSerialCom::WriteNow(const char* pBytes, std::size_t nCount)
+{
     bool bStopTimer = false;
     int error = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const int fd = m_hPort.load();
-        // Closed under a waiting writer (device gone): already reported.
+        // Closed under the writer (device gone): already reported.
         if (fd < 0)
-            return false;
-        error = WriteAll(fd, pBytes, nCount);
+            return CLinkWriter::WriteResult::LineClosed;
+        error = WriteAll(fd, pBytes, nCount, m_bAbortWrite);
         if (error != 0 && DeviceGone(error))
             bStopTimer = CloseLocked();
     }
     if (error == 0)
-        return true;
+        return CLinkWriter::WriteResult::Written;
+    // Broken off by ClosePort on a line that took nothing more: no message.
+    if (error == ECANCELED)
+        return CLinkWriter::WriteResult::Failed;
     if (bStopTimer)
         CallPollTimerHook(false);
     ShowMessage(kWriteError);
-    return false;
+    return IsOpen() ? CLinkWriter::WriteResult::Failed : CLinkWriter::WriteResult::LineClosed;
+}
+
+int CSerialCom::DriverQueuedBytes() const
+{
+    // Asked by the status line too, which must not wait for a write.
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return -1;
+    const int fd = m_hPort.load();
+    int queued = 0;
+    if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0)
+        return -1;
+    return queued;
 }
 
 bool CSerialCom::WriteByte(char byte)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+
+#include "link/linkwriter.h"
 
 // The link to the hexapod's servo controller: one serial port COM1 to COM32
 // (device files as in link/portnames.h), opened exclusively at 9600 baud,
@@ -23,21 +26,24 @@
 //  - OpenPort, ClosePort, ReadByte, ReadAvailable, ScanPorts, PortAvailable,
 //    ChoosePort, GetPortName and SetPollTimerHook belong to the user-interface
 //    thread.
-//  - WriteBytes and WriteByte may be called from any thread at the same time
-//    (user interface, joystick, playback). Each call holds the link's mutex
-//    until every byte is written, so a 42-byte servo batch is never split or
-//    mixed with another writer's bytes. A write waits until the line takes
-//    the bytes; there is no write timeout.
-//  - IsOpen may be called from any thread.
+//  - Every byte goes out through the link's writer (link/linkwriter.h), one
+//    queue written by one thread of its own, so a 42-byte servo batch is
+//    never split or mixed with other bytes, and pose batches are paced to
+//    what the line can carry, the newest pose replacing one that waits.
+//  - QueueBatch, QueueBytes, WriteBytes, WriteByte, LineStats and IsOpen may
+//    be called from any thread at the same time (user interface, joystick,
+//    playback). QueueBatch and QueueBytes never wait for the line; WriteBytes
+//    waits until its own bytes are written.
 //  - NativeHandle belongs to the user-interface thread: the main frame
 //    watches the descriptor for arriving bytes. The descriptor is only
 //    valid until the link closes; read through ReadAvailable, never directly.
-//  - ClosePort takes the same mutex, so it waits for a write in progress and
-//    never closes the device under a writer.
-//  - When a write finds the device gone (USB adapter pulled), the writing
-//    thread closes the link itself. The poll-timer hook is then called from
-//    that thread; the program's hook must hand the timer change over to the
-//    user-interface thread.
+//  - ClosePort first sends what is queued (the newest pose) for at most
+//    kFinishTimeout, then waits for a write in progress (a stuck one is
+//    broken off) and never closes the device under the writer.
+//  - When a write finds the device gone (USB adapter pulled), the writer's
+//    thread closes the link itself and shows the write error. The poll-timer
+//    hook is then called from that thread; the program's hook must hand the
+//    timer change over to the user-interface thread.
 //  - No lock is held while a message is shown or the hook runs.
 class CSerialCom {
 public:
@@ -48,20 +54,38 @@ public:
     CSerialCom& operator=(const CSerialCom&) = delete;
 
     // Opens the requested port, or the free port the user accepts instead.
-    // An open link is closed first. False leaves the link closed.
+    // An open link is closed first. False leaves the link closed. Reads
+    // "COM" "coalesce" (1 when missing): 0 writes every pose batch in order,
+    // as the link always did, instead of replacing one that waits.
     bool OpenPort(int nPort);
-    // Safe to call when closed.
+    // Sends the pending pose first (at most kFinishTimeout). Safe to call
+    // when closed.
     void ClosePort();
     bool IsOpen() const;
     // "COM3" while open, "COM?" while closed.
     std::string GetPortName() const;
 
-    // True when every byte was written. On a failed write the user sees
+    // Bytes per second of the line: 9600 baud, 10 bits per byte (8N1).
+    static constexpr unsigned kLineBytesPerSecond = 9600 / 10;
+    // What ClosePort gives the queued bytes to get out.
+    static constexpr std::chrono::milliseconds kFinishTimeout{300};
+
+    // True when every byte was written, after everything handed over before
+    // them. On a failed write the user sees
     // "CSerialCom::WriteByte()\n\nFehler beim Schreiben."; when the device is
     // gone the link is closed as well, so the message comes once and not at
     // every following move. Writing to a closed link returns false silently.
     bool WriteBytes(const char* pBytes, std::size_t nCount);
     bool WriteByte(char byte);
+    // Hands bytes to the writer without waiting (single-servo commands):
+    // false only when the link is closed. A failed write is reported as above.
+    bool QueueBytes(const char* pBytes, std::size_t nCount);
+    // Hands a whole pose batch to the writer without waiting; with "COM"
+    // "coalesce" not 0 (the default) a newer pose replaces it while it waits
+    // for the line. False only when the link is closed.
+    bool QueueBatch(const std::string& batch);
+    // What the line is doing, for the status line.
+    linkStats LineStats() const;
 
     // Waits up to 100 ms for one byte; true only when one arrived.
     bool ReadByte(char& byte);
@@ -92,6 +116,9 @@ private:
     // opened link was closed, i.e. whether the poll timer must stop.
     bool CloseLocked();
     void CallPollTimerHook(bool bRunning);
+    // The writer's way to the device, on the writer's thread.
+    CLinkWriter::WriteResult WriteNow(const char* pBytes, std::size_t nCount);
+    int DriverQueuedBytes() const;
 
     std::atomic<int> m_hPort;   // file descriptor; -1 while closed
     int m_nPort;                // 1 to 32 while open; 0 while closed
@@ -103,4 +130,8 @@ private:
     // closes the link never closes it under the reader. Order: m_mutex first.
     std::mutex m_readMutex;
     std::function<void(bool)> m_pollTimerHook;
+    // Set while ClosePort breaks off a write the line does not take.
+    std::atomic<bool> m_bAbortWrite{false};
+    // Last: its thread uses the members above until it is gone.
+    CLinkWriter m_writer;
 };

@@ -50,7 +50,7 @@ void SendServo(CSerialCom& link, const CServo& servo)
     if (!link.IsOpen())
         return;
     const std::string command = FormatServoCommand(servo);
-    link.WriteBytes(command.data(), command.size());
+    link.QueueBytes(command.data(), command.size());
 }
 
 bool SendAllServos(CSerialCom& link)
@@ -60,5 +60,5 @@ bool SendAllServos(CSerialCom& link)
     std::string batch;
     if (BuildServoBatch(batch) != 0)
         return false;
-    return link.WriteBytes(batch.data(), batch.size());
+    return link.QueueBatch(batch);
 }

@@ -28,10 +28,13 @@ std::string FormatServoCommand(const CServo& servo);
 // pose (the servos after it keep their angles and batch is incomplete).
 int BuildServoBatch(std::string& batch);
 
-// Writes one servo's command while the link is open; nothing when closed.
+// Hands one servo's command to the link while it is open, after everything
+// handed over before it; nothing when closed. Never waits for the line.
 void SendServo(CSerialCom& link, const CServo& servo);
 
-// While the link is open: computes the six angles and writes the batch in one
-// write. False when the link is closed (nothing computed), when a servo is
-// missing or unreachable (nothing sent) or when the write failed.
+// While the link is open: computes the six angles and hands the batch to the
+// link, which writes it in one write when the line can carry it (a newer pose
+// may replace it before that). Never waits for the line. False when the link
+// is closed (nothing computed) or when a servo is missing or unreachable
+// (nothing sent); a failed write is reported by the link itself.
 bool SendAllServos(CSerialCom& link);

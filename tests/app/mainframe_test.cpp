@@ -362,8 +362,9 @@ TEST_F(MainFrameTest, AVanishedDeviceStopsTheTimerFromTheWritingThread)
     // The joystick's or the playback's move finds the line gone.
     std::thread worker([] { ExecuteCommand(32779, nullptr, 1.0f); });
     worker.join();
-    EXPECT_FALSE(m_app->m_serialCom.IsOpen());
+    // The link's writer finds the line gone and closes the link.
+    EXPECT_TRUE(WaitUntil([this] { return !m_app->m_serialCom.IsOpen(); }, 5s));
     EXPECT_TRUE(WaitUntil([this] { return !Frame().IsPollTimerRunning(); }, 2s));
     EXPECT_FALSE(Action(32770)->isChecked());
-    EXPECT_EQ(m_box.Count(), 1u);
+    EXPECT_TRUE(WaitUntil([this] { return m_box.Count() == 1u; }, 5s));
 }

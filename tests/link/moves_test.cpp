@@ -15,6 +15,7 @@
 #include "model/hexapod.h"
 #include "model/motion.h"
 #include "model/plattform.h"
+#include "support/waituntil.h"
 #include "tempdir.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
 
@@ -33,6 +34,7 @@ protected:
         ASSERT_NE(thePlattform, nullptr);
         ASSERT_TRUE(m_controller.Start());
         m_ini.SetString("COM", "device1", m_controller.SlavePath(), true);
+        m_ini.SetInt("COM", "coalesce", 0, true);  // one batch per move, in order
         CMoveHooks hooks;
         hooks.sendAllServos = [this] { return SendAllServos(m_link); };
         SetMoveHooks(hooks);

@@ -55,6 +55,7 @@ protected:
         });
         ASSERT_TRUE(m_controller.Start());
         m_ini.SetString("COM", "device1", m_controller.SlavePath(), true);
+        m_ini.SetInt("COM", "coalesce", 0, true);  // one batch per step, in order
 
         CMoveHooks hooks;
         hooks.sendAllServos = [this] {

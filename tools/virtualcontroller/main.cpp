@@ -1,8 +1,8 @@
 // kelmarind-virtual-controller: a servo controller without hardware.
 //
 // Opens a pseudo-terminal, prints its path, shows every servo batch the
-// program sends and every fault on the line, and turns keys typed here into
-// the remote keypad's messages.
+// program sends, every fault on the line and, once a second, what the line
+// carried; turns keys typed here into the remote keypad's messages.
 
 #include <array>
 #include <cerrno>
@@ -36,6 +36,10 @@ const char* const kUsage =
     "and start Kelmarind. Every servo batch it receives is shown when its values\n"
     "change (\"batch 17: 105 098 102 100 097 101\"); every malformed, interleaved\n"
     "or incomplete batch and every stray byte is reported with its byte offset.\n"
+    "Each second in which bytes arrived ends with a line such as\n"
+    "    \"line: 22 batches/s, 924 bytes/s, lag up to 44 ms\"\n"
+    "(the lag only with --line-speed: how long the newest bytes the program had\n"
+    "written still waited for the line, i.e. how far the machine was behind).\n"
     "\n"
     "Options:\n"
     "  --link PATH    also make PATH a symbolic link to the pseudo-terminal (an\n"
@@ -163,6 +167,17 @@ int main(int argc, char** argv)
     bool bQuit = false;
     char held = 0;
     Clock::time_point releaseAt{};
+    Clock::time_point nextReport = Clock::now() + std::chrono::seconds(1);
+
+    auto report = [&] {
+        const lineReport line = controller.TakeLineReport();
+        if (line.nBytes == 0)
+            return;
+        if (bLineSpeed)
+            std::printf("line: %zu batches/s, %zu bytes/s, lag up to %u ms\n", line.nBatches, line.nBytes, line.nMaxLagMs);
+        else
+            std::printf("line: %zu batches/s, %zu bytes/s\n", line.nBatches, line.nBytes);
+    };
 
     auto release = [&] {
         if (held == 0)
@@ -173,11 +188,9 @@ int main(int argc, char** argv)
     };
 
     while (!bQuit) {
-        int timeout = -1;
-        if (held != 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(releaseAt - Clock::now()).count();
-            timeout = left > 0 ? static_cast<int>(left) : 0;
-        }
+        const Clock::time_point wakeAt = held != 0 ? std::min(releaseAt, nextReport) : nextReport;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - Clock::now()).count();
+        const int timeout = left > 0 ? static_cast<int>(left) : 0;
         pollfd fds[2] = {{theSignalPipe[0], POLLIN, 0}, {bStdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeout);
         if (ready < 0 && errno != EINTR)
@@ -216,6 +229,12 @@ int main(int argc, char** argv)
         }
         if (held != 0 && Clock::now() >= releaseAt)
             release();
+        if (Clock::now() >= nextReport) {
+            report();
+            nextReport += std::chrono::seconds(1);
+            if (nextReport < Clock::now())
+                nextReport = Clock::now() + std::chrono::seconds(1);
+        }
     }
 
     release();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,9 @@ struct servoBatch {
     unsigned long number = 0;          // 1 for the first complete batch
     std::uint64_t offset = 0;          // stream position of its first byte
     std::array<int, 6> values{};
+    // When its last byte came off the line (set by the virtual controller;
+    // at line speed the line's own clock, not the reader's wake-up).
+    std::chrono::steady_clock::time_point arrived{};
 };
 
 // Something on the line that is not a clean stream of batches.

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -126,48 +127,114 @@ std::string CVirtualController::SlavePath() const
 
 void CVirtualController::Run()
 {
+    if (m_nBytesPerSecond != 0) {
+        RunAtLineSpeed();
+        return;
+    }
     char buffer[4096];
-    // At line speed the bytes are taken in slices of about 10 ms; the rest
-    // waits in the pseudo-terminal, as on a real line, and holds up the writer
-    // once the buffer is full.
-    const std::size_t slice = m_nBytesPerSecond == 0
-        ? sizeof buffer
-        : std::clamp<std::size_t>(m_nBytesPerSecond / 100, 1, sizeof buffer);
-    Clock::time_point nextRead = Clock::now();
-
     while (m_bRunning.load()) {
-        int timeout = 100;
-        bool bWantData = true;
-        if (m_nBytesPerSecond != 0 && Clock::now() < nextRead) {
-            timeout = MillisecondsUntil(nextRead);
-            bWantData = false;
-        }
-
-        pollfd fds[2] = {{m_hWake[0], POLLIN, 0}, {m_hMaster, static_cast<short>(bWantData ? POLLIN : 0), 0}};
-        const int ready = ::poll(fds, 2, timeout);
+        if (WaitWhilePaused())
+            continue;
+        pollfd fds[2] = {{m_hWake[0], POLLIN, 0}, {m_hMaster, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, 100);
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0 || (fds[0].revents & POLLIN))
             continue;  // timeout, signal, or Stop (the loop condition sees it)
-        if (!bWantData || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+        if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
-
-        const ssize_t n = ::read(m_hMaster, buffer, slice);
-        if (n > 0) {
-            Process(buffer, static_cast<std::size_t>(n));
-            if (m_nBytesPerSecond != 0) {
-                const auto duration = std::chrono::duration_cast<Clock::duration>(
-                    std::chrono::duration<double>(static_cast<double>(n) / m_nBytesPerSecond));
-                nextRead = std::max(nextRead, Clock::now()) + duration;
-            }
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            // No slave open (cannot happen while we hold one): do not spin.
-            ::poll(fds, 1, 50);
-        }
+        const ssize_t n = ::read(m_hMaster, buffer, sizeof buffer);
+        if (n > 0)
+            Process(buffer, static_cast<std::size_t>(n), Clock::now());
+        else if (n < 0 && errno != EAGAIN && errno != EINTR)
+            ::poll(fds, 1, 50);  // no slave open (cannot happen while we hold one): do not spin
     }
 }
 
-void CVirtualController::Process(const char* pData, std::size_t nCount)
+void CVirtualController::RunAtLineSpeed()
+{
+    char buffer[4096];
+    const double rate = m_nBytesPerSecond;
+    auto bytesIn = [rate](Clock::duration d) { return std::chrono::duration<double>(d).count() * rate; };
+    auto timeOf = [rate](double bytes) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bytes / rate));
+    };
+    // About 10 ms of line per wake-up.
+    const double slice = std::clamp(rate / 100.0, 1.0, static_cast<double>(sizeof buffer));
+
+    // The line's clock: when every byte read so far had been delivered. It
+    // runs on while bytes wait, so a late wake-up reads more, not later.
+    Clock::time_point delivered = Clock::now();
+    bool bIdle = true;  // nothing was waiting at the last read
+
+    while (m_bRunning.load()) {
+        if (WaitWhilePaused()) {
+            bIdle = true;
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point due = delivered + timeOf(slice);
+        const bool bWantData = bIdle || now >= due;
+        pollfd fds[2] = {{m_hWake[0], POLLIN, 0}, {m_hMaster, static_cast<short>(bIdle ? POLLIN : 0), 0}};
+        const int timeout = bIdle ? 100 : (bWantData ? 0 : MillisecondsUntil(due));
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents & POLLIN)
+            continue;  // Stop: the loop condition sees it
+        if (bIdle) {
+            if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+                // The first byte of a new run starts on the line now.
+                delivered = std::max(delivered, Clock::now());
+                bIdle = false;
+            }
+            continue;
+        }
+        if (Clock::now() < due)
+            continue;
+
+        const double deliverable = bytesIn(Clock::now() - delivered);
+        const std::size_t want = std::clamp<std::size_t>(static_cast<std::size_t>(deliverable), 1, sizeof buffer);
+        const ssize_t n = ::read(m_hMaster, buffer, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            bIdle = true;
+            continue;
+        }
+        const Clock::time_point lineStart = delivered;
+        delivered += timeOf(static_cast<double>(n));
+        if (static_cast<std::size_t>(n) < want)
+            bIdle = true;  // the line ran dry before now
+
+        // What still waits is the machine's lag behind the newest byte.
+        int waiting = 0;
+        if (::ioctl(m_hMaster, FIONREAD, &waiting) != 0)
+            waiting = 0;
+        const unsigned lagMs = static_cast<unsigned>(waiting * 1000.0 / rate + 0.5);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_report.nMaxLagMs = std::max(m_report.nMaxLagMs, lagMs);
+        }
+        Process(buffer, static_cast<std::size_t>(n), lineStart);
+    }
+}
+
+bool CVirtualController::WaitWhilePaused()
+{
+    if (!m_bPaused.load())
+        return false;
+    pollfd wake{m_hWake[0], POLLIN, 0};
+    ::poll(&wake, 1, 10);
+    return true;
+}
+
+void CVirtualController::PauseReading(bool bPaused)
+{
+    m_bPaused.store(bPaused);
+}
+
+void CVirtualController::Process(const char* pData, std::size_t nCount, Clock::time_point lineStart)
 {
     std::vector<servoBatch> batches;
     std::vector<decodeError> errors;
@@ -177,9 +244,19 @@ void CVirtualController::Process(const char* pData, std::size_t nCount)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_decoder.Feed(pData, nCount);
         batches = m_decoder.TakeBatches();
+        // Each batch came off the line with its last byte.
+        const double rate = m_nBytesPerSecond != 0 ? m_nBytesPerSecond : 0.0;
+        for (servoBatch& batch : batches) {
+            const double bytes = static_cast<double>(batch.offset + 42 - m_nReceived);
+            batch.arrived = rate == 0.0 ? lineStart
+                                        : lineStart + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(bytes / rate));
+        }
         errors = m_decoder.TakeErrors();
         m_nReceived += nCount;
         m_nBatches += batches.size();
+        m_report.nBytes += nCount;
+        m_report.nBatches += batches.size();
         if (m_bKeepHistory) {
             m_strReceived.append(pData, nCount);
             m_batches.insert(m_batches.end(), batches.begin(), batches.end());
@@ -281,6 +358,14 @@ std::array<int, 6> CVirtualController::CurrentValues() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_decoder.CurrentValues();
+}
+
+lineReport CVirtualController::TakeLineReport()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const lineReport report = m_report;
+    m_report = lineReport{};
+    return report;
 }
 
 bool CVirtualController::WaitForBatches(std::size_t n, std::chrono::milliseconds timeout) const

@@ -26,11 +26,27 @@
 // program may close and reopen its port as often as it likes. It sets neither
 // TIOCEXCL nor a lock on the slave: the program's own exclusive open must work.
 //
+// At line speed the controller takes bytes exactly as a 9600-baud line
+// delivers them: a byte every 1/960 s while the program has bytes waiting,
+// however late the reader thread wakes up; bytes that wait in the
+// pseudo-terminal are the line's backlog.
+//
 // Threads: one reader thread of its own. Every public operation may be called
 // from any thread, except that Stop() must not be called from a handler.
 // Handlers run on the reader thread, without any lock held.
+// What the line carried since the last report.
+struct lineReport {
+    std::size_t nBatches = 0;
+    std::size_t nBytes = 0;
+    // At line speed: the longest time a byte had to wait in the line's
+    // backlog, i.e. how far the machine was behind the newest pose written.
+    unsigned nMaxLagMs = 0;
+};
+
 class CVirtualController {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // Bytes per second of a real 9600-baud line (10 bits per byte).
     static constexpr unsigned kLineSpeed = 960;
 
@@ -51,6 +67,11 @@ public:
     bool IsRunning() const;
     std::string SlavePath() const;
 
+    // A controller that stops reading (busy or hung, the line stays
+    // connected): the program's bytes pile up in the pseudo-terminal until
+    // its buffer is full and the program's writes wait.
+    void PauseReading(bool bPaused);
+
     // Sends bytes to the program; false when stopped or when the program has
     // not taken them within a second.
     bool SendBytes(const char* pBytes, std::size_t nCount);
@@ -68,6 +89,9 @@ public:
     std::size_t BatchCount() const;
     std::array<int, 6> CurrentValues() const;
 
+    // What arrived since the last call (the per-second report).
+    lineReport TakeLineReport();
+
     // Wait until at least n batches (or bytes) have arrived; false on timeout.
     bool WaitForBatches(std::size_t n, std::chrono::milliseconds timeout) const;
     bool WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const;
@@ -79,7 +103,11 @@ public:
 
 private:
     void Run();
-    void Process(const char* pData, std::size_t nCount);
+    void RunAtLineSpeed();
+    // True while reading is paused (after a short wait).
+    bool WaitWhilePaused();
+    // lineStart: when the first of these bytes came off the line.
+    void Process(const char* pData, std::size_t nCount, Clock::time_point lineStart);
     void CloseAll();
 
     int m_hMaster = -1;
@@ -89,6 +117,7 @@ private:
     unsigned m_nBytesPerSecond = 0;
     std::thread m_thread;
     std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bPaused{false};
 
     mutable std::mutex m_mutex;     // guards everything below
     mutable std::condition_variable m_changed;
@@ -99,6 +128,7 @@ private:
     std::string m_strReceived;
     std::size_t m_nReceived = 0;
     std::size_t m_nBatches = 0;
+    lineReport m_report;
     std::function<void(const servoBatch&)> m_batchHandler;
     std::function<void(const decodeError&)> m_errorHandler;
 

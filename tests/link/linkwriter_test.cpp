@@ -1,0 +1,311 @@
+// The link's writer against a virtual controller on a real pseudo-terminal,
+// most of it at the real line speed (960 bytes per second): the machine
+// follows the newest pose, nothing is split or reordered, and closing or
+// losing the line never hangs.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/inifile.h"
+#include "fakemessagebox.h"
+#include "link/serialcom.h"
+#include "link/servocommands.h"
+#include "model/hexapod.h"
+#include "model/motion.h"
+#include "support/servobatches.h"
+#include "support/waituntil.h"
+#include "tools/virtualcontroller/virtualcontroller.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Values = std::array<int, 6>;
+
+const std::string kWriteError = "CSerialCom::WriteByte()\n\nFehler beim Schreiben.";
+
+// The demo hexapod, its link open to a controller; every pose handed to the
+// link is noted, so a test knows what the machine should end up with.
+class LinkWriterTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        SetMoveHooks({});
+        m_link.ClosePort();
+        DestroyHexapod();
+    }
+
+    void Open(bool bCoalesce, unsigned nBytesPerSecond)
+    {
+        m_ini.SetFileName(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini");
+        ASSERT_TRUE(m_ini.ReadFile());
+        m_ini.SetFileName("");  // never write the example back
+        if (!bCoalesce)
+            m_ini.SetInt("COM", "coalesce", 0, true);
+        CreateHexapod();
+        ASSERT_TRUE(m_controller.Start(nBytesPerSecond));
+        m_ini.SetString("COM", "device1", m_controller.SlavePath(), true);
+        CMoveHooks hooks;
+        // Runs under the move lock, so the noted order is the order of moves.
+        hooks.sendAllServos = [this] {
+            const bool bHandedOver = SendAllServos(m_link);
+            std::string batch;
+            if (bHandedOver && BuildServoBatch(batch) == 0)
+                m_requested.push_back(BatchValues(batch));
+            return bHandedOver;
+        };
+        SetMoveHooks(hooks);
+        ASSERT_TRUE(m_link.OpenPort(1));
+    }
+
+    // Moves the platform along a smooth path at the given rate, as a held
+    // key, the joystick or a playback does. Returns when the last move is made.
+    void Flood(int nMovesPerSecond, std::chrono::milliseconds duration)
+    {
+        const int count = static_cast<int>(nMovesPerSecond * duration.count() / 1000);
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            std::this_thread::sleep_until(start + i * std::chrono::microseconds(1000000 / nMovesPerSecond));
+            const float t = static_cast<float>(i) * 0.05f;
+            MoveTo(nullptr, 1, 3.0f * std::sin(t), 21.0f + std::cos(t * 0.7f), 2.0f * std::sin(t * 1.3f), 0, 0, 0);
+        }
+        m_lastRequest = Clock::now();
+    }
+
+    // Batches that came off the line after the last move.
+    std::size_t BatchesAfterLastRequest() const
+    {
+        std::size_t count = 0;
+        for (const servoBatch& batch : m_controller.Batches())
+            count += batch.arrived > m_lastRequest ? 1 : 0;
+        return count;
+    }
+
+    // Received batches, each one of the requested poses, in the order requested.
+    bool ReceivedInRequestOrder() const
+    {
+        std::size_t next = 0;
+        for (const servoBatch& batch : m_controller.Batches()) {
+            while (next < m_requested.size() && m_requested[next] != batch.values)
+                ++next;
+            if (next == m_requested.size())
+                return false;
+        }
+        return true;
+    }
+
+    bool LastArrivedIsLastRequested() const
+    {
+        const std::vector<servoBatch> batches = m_controller.Batches();
+        return !batches.empty() && !m_requested.empty() && batches.back().values == m_requested.back();
+    }
+
+    CFakeMessageBox m_messages;
+    CIniFile m_ini;
+    CVirtualController m_controller;
+    CSerialCom m_link;
+    std::vector<Values> m_requested;
+    Clock::time_point m_lastRequest{};
+};
+
+struct floodCase {
+    const char* name;
+    bool bCoalesce;
+    int nMovesPerSecond;
+    std::chrono::milliseconds duration;
+};
+
+class LinkWriterFlood : public LinkWriterTest, public ::testing::WithParamInterface<floodCase> {};
+
+void PrintTo(const floodCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+}  // namespace
+
+// A hundred moves a second at the real line speed. Coalescing: the machine
+// ends on the last pose right behind the user, never going back to an older
+// one. Without it ("coalesce" 0) every pose arrives, in order, as before.
+TEST_P(LinkWriterFlood, TheMachineEndsOnTheLastPose)
+{
+    const floodCase& c = GetParam();
+    Open(c.bCoalesce, CVirtualController::kLineSpeed);
+    Flood(c.nMovesPerSecond, c.duration);
+    ASSERT_FALSE(m_requested.empty());
+
+    ASSERT_TRUE(WaitUntil([this] { return LastArrivedIsLastRequested() && m_link.LineStats().nLagMs == 0; }));
+    EXPECT_TRUE(m_controller.Errors().empty()) << m_controller.Errors().front().text;
+    EXPECT_EQ(m_messages.Count(), 0u);
+    const std::size_t afterLastRequest = BatchesAfterLastRequest();
+    const double lagMs =
+        std::chrono::duration<double, std::milli>(m_controller.Batches().back().arrived - m_lastRequest).count();
+    std::printf("%s: %zu moves, %zu batches, %zu after the last request, last pose %.0f ms after it\n", c.name,
+                m_requested.size(), m_controller.BatchCount(), afterLastRequest, lagMs);
+
+    if (c.bCoalesce) {
+        EXPECT_TRUE(ReceivedInRequestOrder());
+        EXPECT_LE(afterLastRequest, 3u);
+        EXPECT_GT(m_link.LineStats().nReplaced, 0u);
+    } else {
+        std::vector<Values> received;
+        for (const servoBatch& batch : m_controller.Batches())
+            received.push_back(batch.values);
+        EXPECT_EQ(received, m_requested);
+        EXPECT_EQ(m_link.LineStats().nReplaced, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Line, LinkWriterFlood,
+    ::testing::Values(floodCase{"Coalescing", true, 100, 3000ms}, floodCase{"EveryBatchInOrder", false, 100, 500ms}),
+    [](const ::testing::TestParamInfo<floodCase>& info) { return std::string(info.param.name); });
+
+// Single-servo commands (platform dialog, servo tester) and raw text (the
+// communication test) keep their place between the poses.
+TEST_F(LinkWriterTest, SingleServoCommandsAndRawBytesKeepTheirPlace)
+{
+    Open(true, 0);
+    const std::string servo = "(m2123)";
+    ASSERT_TRUE(m_link.QueueBatch(UniformBatch(20)));
+    ASSERT_TRUE(m_link.QueueBytes(servo.data(), servo.size()));
+    ASSERT_TRUE(m_link.QueueBatch(UniformBatch(30)));
+    ASSERT_TRUE(m_link.QueueBatch(UniformBatch(40)));  // replaces 30 unless the line took that already
+    ASSERT_TRUE(m_link.WriteBytes("hello", 5));         // waits for everything before it
+    ASSERT_TRUE(m_link.QueueBatch(UniformBatch(50)));
+
+    const std::string head = UniformBatch(20) + servo;
+    const std::string tail = UniformBatch(40) + "hello" + UniformBatch(50);
+    ASSERT_TRUE(m_controller.WaitForReceived(head.size() + tail.size(), kHangTimeout));
+    ASSERT_TRUE(WaitUntil([this] { return m_link.LineStats().nLagMs == 0; }));
+    const std::string received = m_controller.Received();
+    EXPECT_TRUE(received == head + tail || received == head + UniformBatch(30) + tail) << received;
+}
+
+// Three threads at once: poses flooding, raw text, single-servo commands.
+// The text is never cut by a batch, every batch arrives whole, and the last
+// pose is the last one handed over.
+TEST_F(LinkWriterTest, RawBytesAreNeverSplitByABatch)
+{
+    Open(true, 0);
+    const std::string text = "<raw text 0123456789>";
+    const std::string servo = "(m3111)";  // the poses never use 111
+    constexpr int kTexts = 20;
+    std::thread poses([this] {
+        for (int i = 0; i < 2000; ++i)
+            m_link.QueueBatch(UniformBatch(50 + i % 50));
+        m_link.QueueBatch(UniformBatch(123));
+    });
+    std::thread raw([&] {
+        for (int i = 0; i < kTexts; ++i)
+            EXPECT_TRUE(m_link.WriteBytes(text.data(), text.size()));
+    });
+    std::thread servos([&] {
+        for (int i = 0; i < kTexts; ++i)
+            EXPECT_TRUE(m_link.QueueBytes(servo.data(), servo.size()));
+    });
+    poses.join();
+    raw.join();
+    servos.join();
+    ASSERT_TRUE(WaitUntil([this] { return m_link.LineStats().nLagMs == 0 && m_controller.CurrentValues()[5] == 123; }));
+
+    std::string rest = m_controller.Received();
+    int texts = 0;
+    int servoCommands = 0;
+    for (std::size_t at; (at = rest.find(text)) != std::string::npos; ++texts)
+        rest.erase(at, text.size());
+    for (std::size_t at; (at = rest.find(servo)) != std::string::npos; ++servoCommands)
+        rest.erase(at, servo.size());
+    EXPECT_EQ(texts, kTexts);
+    EXPECT_EQ(servoCommands, kTexts);
+    ASSERT_EQ(rest.size() % 42, 0u) << rest;
+    for (std::size_t at = 0; at < rest.size(); at += 42) {
+        const std::string batch = rest.substr(at, 42);
+        EXPECT_EQ(batch, UniformBatch(BatchValues(batch)[0])) << "a batch was split at byte " << at;
+    }
+    EXPECT_EQ(rest.substr(rest.size() - 42), UniformBatch(123));
+}
+
+// Closing the link (the connection button, switching ports, the end of the
+// program) sends the pose that still waits, without waiting for the line.
+TEST_F(LinkWriterTest, ClosingSendsThePendingLastPose)
+{
+    Open(true, CVirtualController::kLineSpeed);
+    Flood(300, 500ms);
+    auto closing = std::async(std::launch::async, [this] { m_link.ClosePort(); });
+    ASSERT_EQ(closing.wait_for(kHangTimeout), std::future_status::ready) << "ClosePort hangs";
+    EXPECT_FALSE(m_link.IsOpen());
+    EXPECT_FALSE(SendAllServos(m_link));
+
+    ASSERT_TRUE(WaitUntil([this] { return LastArrivedIsLastRequested(); }));
+    EXPECT_TRUE(m_controller.Errors().empty()) << m_controller.Errors().front().text;
+    EXPECT_EQ(m_messages.Count(), 0u);
+}
+
+namespace {
+
+struct stuckCase {
+    const char* name;
+    bool bControllerVanishes;  // else the program closes the link
+    std::size_t nMessages;
+};
+
+class StuckLine : public LinkWriterTest, public ::testing::WithParamInterface<stuckCase> {};
+
+void PrintTo(const stuckCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+}  // namespace
+
+// The controller stops reading and the line fills up, so the writer waits
+// for room. Then the adapter is pulled (one message, link closed), or the
+// user closes the link (no message). Neither hangs, and the link opens again.
+TEST_P(StuckLine, NeverHangsTheWriterOrTheClose)
+{
+    const stuckCase& c = GetParam();
+    Open(true, 0);
+    m_controller.PauseReading(true);
+    const std::string flood(256 * 1024, 'x');  // far beyond the pseudo-terminal's buffer
+    ASSERT_TRUE(m_link.QueueBytes(flood.data(), flood.size()));
+    ExecuteCommand(ID_MOVE_LEFT, nullptr, 1.0f);  // a pose waiting behind it
+
+    auto closing = std::async(std::launch::async, [&] {
+        if (c.bControllerVanishes)
+            m_controller.Stop();
+        else
+            m_link.ClosePort();
+    });
+    ASSERT_EQ(closing.wait_for(kHangTimeout), std::future_status::ready) << "closing hangs";
+    // The writer closes the link, then reports.
+    ASSERT_TRUE(WaitUntil([&] { return !m_link.IsOpen() && m_messages.Count() == c.nMessages; }));
+    EXPECT_FALSE(SendAllServos(m_link));
+    EXPECT_FALSE(m_link.WriteByte('x'));
+    ASSERT_EQ(m_messages.Count(), c.nMessages);
+    if (c.nMessages > 0) {
+        EXPECT_EQ(m_messages.Messages()[0].text, kWriteError);
+    }
+
+    if (!c.bControllerVanishes) {
+        m_controller.PauseReading(false);
+        ASSERT_TRUE(m_link.OpenPort(1));
+        ExecuteCommand(ID_MOVE_RIGHT, nullptr, 1.0f);
+        ASSERT_TRUE(WaitUntil([this] { return m_controller.BatchCount() > 0 && LastArrivedIsLastRequested(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Line, StuckLine,
+    ::testing::Values(stuckCase{"ControllerVanishes", true, 1}, stuckCase{"UserCloses", false, 0}),
+    [](const ::testing::TestParamInfo<stuckCase>& info) { return std::string(info.param.name); });
