@@ -34,6 +34,12 @@ rotationTrig ComputeRotationTrig(const Vector3& orientation)
 
 Vector3 TransformPoint(const rotationTrig& r, const Vector3& p, const Vector3& t)
 {
+    const Vector3 turned = RotatePoint(r, p);
+    return {turned.x + t.x, turned.y + t.y, turned.z + t.z};
+}
+
+Vector3 RotatePoint(const rotationTrig& r, const Vector3& p)
+{
     // Rz(C)
     const float x1 = p.x * r.cosC - p.y * r.sinC;
     const float y1 = p.x * r.sinC + p.y * r.cosC;
@@ -46,7 +52,7 @@ Vector3 TransformPoint(const rotationTrig& r, const Vector3& p, const Vector3& t
     const float x3 = x2 * r.cosA + z2 * r.sinA;
     const float z3 = -x2 * r.sinA + z2 * r.cosA;
     const float y3 = y2;
-    return {x3 + t.x, y3 + t.y, z3 + t.z};
+    return {x3, y3, z3};
 }
 
 Vector3 TransformPoint(const Vector3& orientation, const Vector3& p, const Vector3& t)

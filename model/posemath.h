@@ -44,6 +44,9 @@ rotationTrig ComputeRotationTrig(const Vector3& orientation);
 // Ry(A) * Rx(-B) * Rz(C) * p + t: a body point into the parent frame.
 Vector3 TransformPoint(const Vector3& orientation, const Vector3& p, const Vector3& t);
 Vector3 TransformPoint(const rotationTrig& trig, const Vector3& p, const Vector3& t);
+// The turn alone, Ry(A) * Rx(-B) * Rz(C) * p: TransformPoint adds t to
+// exactly these coordinates.
+Vector3 RotatePoint(const rotationTrig& trig, const Vector3& p);
 
 // The inverse: a parent-frame point w into the body frame.
 Vector3 InverseTransformPoint(const Vector3& orientation, const Vector3& w, const Vector3& t);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/posemath.h"
+#include "model/servokinematics.h"
 #include "model/vector3.h"
 #include "sceneobjects/objectref.h"
 
@@ -54,6 +55,10 @@ public:
                                  Vector3& s1, Vector3& s2);
     // The polar angle of (x, y) in degrees, 0 to 360, from the arcsine of y / radius.
     static float PolarAngle(float x, float y, float radius);
+
+    // What the angle depends on besides the link point, from the fields as
+    // they are now: for computations that must not touch the servo itself.
+    servoGeometry Geometry();
 
     bool m_bReachable = false;      // the last ComputeAngle found a solution
     Vector3 m_linkPoint;            // platform link point, scene coordinates
