@@ -32,6 +32,9 @@ struct hexapodGeometry {
 // Copies the geometry of thePlattform and theServos; takes the move lock.
 hexapodGeometry CaptureHexapodGeometry();
 
+// Equal to the bit: the same workspace.
+bool SameGeometry(const hexapodGeometry& a, const hexapodGeometry& b);
+
 // 0 when every servo 1 to 6 reaches the pose, otherwise the number of the
 // first that does not (as the servo batch reports it). Never makes a sound.
 int FirstUnreachableServo(const hexapodGeometry& geometry, const Pose& pose);
