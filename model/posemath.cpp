@@ -20,6 +20,11 @@ void SinCosF(float x, float& s, float& c)
 
 }  // namespace
 
+float AsinFExact(float x)
+{
+    return static_cast<float>(std::asin(static_cast<double>(x)));
+}
+
 rotationTrig ComputeRotationTrig(const Vector3& orientation)
 {
     rotationTrig trig;

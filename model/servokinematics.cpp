@@ -11,6 +11,57 @@ bool Finite(const Vector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// PolarAngleOf for three points at once, to the bit: the three arcsines
+// are independent, so they are computed side by side and without branches,
+// which keeps the processor busy where one after the other would wait for
+// each multiplication in turn. Same method and same safety check as AsinF.
+void PolarAngles3(float x0, float y0, float r0, float x1, float y1, float r1, float x2, float y2, float r2,
+                  float& out0, float& out1, float& out2)
+{
+    const float xs[4] = {x0, x1, x2, 0.0f};
+    const float ys[4] = {y0, y1, y2, 0.0f};
+    const float ratios[4] = {std::clamp(y0 / r0, -1.0f, 1.0f), std::clamp(y1 / r1, -1.0f, 1.0f),
+                             std::clamp(y2 / r2, -1.0f, 1.0f), 0.0f};
+    float asins[4];
+    bool exact[4];
+    for (int i = 0; i < 4; ++i) {
+        const double a = std::fabs(static_cast<double>(ratios[i]));
+        const double small = a <= 0.5 ? 1.0 : 0.0;
+        const double big = 1.0 - small;
+        const double z = (1.0 - a) * 0.5;
+        // One of each product pair is exactly zero, so the sums select.
+        const double t = small * (a * a) + big * z;
+        const double s = small * a + big * std::sqrt(z);
+        const double t2 = t * t;
+        const double t4 = t2 * t2;
+        const double t8 = t4 * t4;
+        const double q0 = 0.1666666666666665 + 0.07500000000020764 * t;
+        const double q1 = 0.044642857103423646 + 0.03038194736709848 * t;
+        const double q2 = 0.02237204763174451 + 0.017355259955786323 * t;
+        const double q3 = 0.013929652902326633 + 0.011875494382636922 * t;
+        const double q4 = 0.0078029494773533175 + 0.01603551434914882 * t;
+        const double q5 = -0.010749050339697808 + 0.028169218060881414 * t;
+        const double poly = (q0 + q1 * t2) + (q2 + q3 * t2) * t4 + (q4 + q5 * t2) * t8;
+        const double r = s + s * t * poly;
+        const double y = small * r + big * (1.5707963267948966 - 2.0 * r);
+        const double margin = y * 0x1p-40;
+        const float lo = static_cast<float>(y - margin);
+        const float hi = static_cast<float>(y + margin);
+        asins[i] = std::signbit(ratios[i]) ? -lo : lo;
+        // A NaN ratio fails this too.
+        exact[i] = lo == hi && a <= 1.0;
+    }
+    float out[3];
+    for (int i = 0; i < 3; ++i) {
+        const float asinValue = exact[i] ? asins[i] : AsinFExact(ratios[i]);
+        const float t = asinValue / DegToRad;
+        out[i] = xs[i] < 0.0f ? 180.0f - t : ys[i] >= 0.0f ? t : 360.0f + t;
+    }
+    out0 = out[0];
+    out1 = out[1];
+    out2 = out[2];
+}
+
 }  // namespace
 
 ServoSolve SolveServo(const servoGeometry& g, const Vector3& w, Vector3& localLinkPoint, float& angle)
@@ -35,10 +86,11 @@ ServoSolve SolveServo(const servoGeometry& g, const Vector3& w, Vector3& localLi
     if (!IntersectCirclesQuiet(p.x, p.y, g.armLength, r, s1, s2))
         return ServoSolve::CirclesMiss;
 
-    const float a1 = PolarAngleOf(s1.x, s1.y, g.armLength);
-    const float a2 = PolarAngleOf(s2.x, s2.y, g.armLength);
     const float d = SqrtF(Square(p.x) + Square(p.y));
-    const float aL = PolarAngleOf(p.x, p.y, d);
+    float a1;
+    float a2;
+    float aL;
+    PolarAngles3(s1.x, s1.y, g.armLength, s2.x, s2.y, g.armLength, p.x, p.y, d, a1, a2, aL);
 
     // "first" is reached from the link point's direction turning clockwise
     // by less than 180 degrees, "second" turning counter-clockwise.
