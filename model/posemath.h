@@ -96,7 +96,23 @@ Vector3 RotatePoint(const rotationTrig& trig, const Vector3& p);
 
 // The inverse: a parent-frame point w into the body frame.
 Vector3 InverseTransformPoint(const Vector3& orientation, const Vector3& w, const Vector3& t);
-Vector3 InverseTransformPoint(const rotationTrig& trig, const Vector3& w, const Vector3& t);
+// Inline: the servos call it for every pose.
+inline Vector3 InverseTransformPoint(const rotationTrig& r, const Vector3& w, const Vector3& t)
+{
+    const float dx = w.x - t.x;
+    const float dy = w.y - t.y;
+    const float dz = w.z - t.z;
+    // Ry(-A)
+    const float z2 = dx * r.sinA + dz * r.cosA;
+    const float x1 = dx * r.cosA - dz * r.sinA;
+    // Rx(+B); sinB holds sin(-B)
+    const float y1 = dy * r.cosB + z2 * r.sinB;
+    const float z = -dy * r.sinB + z2 * r.cosB;
+    // Rz(-C)
+    const float x = x1 * r.cosC + y1 * r.sinC;
+    const float y = y1 * r.cosC - x1 * r.sinC;
+    return {x, y, z};
+}
 
 // Bit-for-bit equality, for caches keyed on a vector: a NaN matches itself
 // and -0 differs from 0, so a cached result is always the one recomputing gives.

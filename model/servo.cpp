@@ -110,8 +110,18 @@ bool CServo::ComputeAngle()
         return false;
     m_linkPoint = w;
 
+    const servoGeometry geometry = Geometry();
+    if (!CacheHolds(geometry, w))
+        SolveAllServos();
     float v = 0.0f;
-    const ServoSolve result = SolveServo(Geometry(), w, m_localLinkPoint, v);
+    ServoSolve result;
+    if (CacheHolds(geometry, w)) {
+        m_localLinkPoint = m_cache.localLinkPoint;
+        v = m_cache.fAngle;
+        result = m_cache.result;
+    } else {
+        result = SolveServo(geometry, w, m_localLinkPoint, v);
+    }
     if (result == ServoSolve::CirclesMiss)
         Unreachable();
     if (result != ServoSolve::Reached)
@@ -132,6 +142,46 @@ servoGeometry CServo::Geometry()
     geometry.startAngle = m_fStartAngle;
     geometry.usedAngle = m_nUsedAngle;
     return geometry;
+}
+
+bool CServo::CacheHolds(const servoGeometry& geometry, const Vector3& linkPoint) const
+{
+    return m_cache.bValid && BitwiseEqual(m_cache.linkPoint, linkPoint) && SameServoGeometry(m_cache.geometry, geometry);
+}
+
+void CServo::SolveAllServos()
+{
+    const CPlattform* plattform = thePlattform;
+    if (!plattform)
+        return;
+    CServo* servos[kServoLanes];
+    servoGeometry geometry[kServoLanes];
+    Vector3 linkPoints[kServoLanes];
+    Vector3 local[kServoLanes];
+    float angles[kServoLanes];
+    ServoSolve results[kServoLanes];
+    std::size_t next = 0;
+    while (next < theServos.size()) {
+        int count = 0;
+        for (; next < theServos.size() && count < kServoLanes; ++next) {
+            CServo* servo = theServos[next];
+            if (!plattform->GetLinkPoint(servo->m_nNumber, linkPoints[count]))
+                continue;
+            servos[count] = servo;
+            geometry[count] = servo->Geometry();
+            ++count;
+        }
+        SolveServos(count, geometry, linkPoints, local, angles, results);
+        for (int i = 0; i < count; ++i) {
+            solveCache& cache = servos[i]->m_cache;
+            cache.bValid = true;
+            cache.geometry = geometry[i];
+            cache.linkPoint = linkPoints[i];
+            cache.localLinkPoint = local[i];
+            cache.fAngle = angles[i];
+            cache.result = results[i];
+        }
+    }
 }
 
 bool CServo::IntersectCircles(float px, float py, float armRadius, float linkRadius,

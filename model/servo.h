@@ -26,7 +26,8 @@
 // SetAngle(m_fAngle) or ComputeAngle.
 //
 // Threads: no lock of its own. Whoever moves the platform holds the move lock
-// for the whole move (pose, servo angles, sending).
+// for the whole move (pose, servo angles, sending); ComputeAngle also fills
+// the other servos' solution caches, so it needs that lock like a move.
 class CServo {
 public:
     // Takes the next number (its place in theServos), reads section
@@ -94,6 +95,24 @@ private:
     bool m_bLeverValid = false;
 
     const rotationTrig& HousingTrig();
+
+    // The last solution and what it was computed from. A move computes all
+    // servos side by side when the first of them is asked (SolveAllServos);
+    // the others then find their answer here, valid exactly while geometry
+    // and link point are the same to the bit.
+    struct solveCache {
+        bool bValid = false;
+        servoGeometry geometry;
+        Vector3 linkPoint;
+        Vector3 localLinkPoint;
+        float fAngle = 0.0f;
+        ServoSolve result = ServoSolve::OutOfReach;
+    };
+    solveCache m_cache;
+
+    bool CacheHolds(const servoGeometry& geometry, const Vector3& linkPoint) const;
+    // Solves every servo for the platform's pose now, into their caches.
+    static void SolveAllServos();
 };
 
 // All servos in creation order; a servo adds itself in its constructor and

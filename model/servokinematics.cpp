@@ -11,20 +11,13 @@ bool Finite(const Vector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// PolarAngleOf for three points at once, to the bit: the three arcsines
-// are independent, so they are computed side by side and without branches,
-// which keeps the processor busy where one after the other would wait for
-// each multiplication in turn. Same method and same safety check as AsinF.
-void PolarAngles3(float x0, float y0, float r0, float x1, float y1, float r1, float x2, float y2, float r2,
-                  float& out0, float& out1, float& out2)
+// AsinF for n values side by side, to the bit: the arcsines are
+// independent, so they are computed together and without branches, which
+// keeps the processor busy where one after the other would wait for each
+// multiplication in turn. Same method and same safety check as AsinF.
+void ExactAsins(const float* ratios, float* out, int n)
 {
-    const float xs[4] = {x0, x1, x2, 0.0f};
-    const float ys[4] = {y0, y1, y2, 0.0f};
-    const float ratios[4] = {std::clamp(y0 / r0, -1.0f, 1.0f), std::clamp(y1 / r1, -1.0f, 1.0f),
-                             std::clamp(y2 / r2, -1.0f, 1.0f), 0.0f};
-    float asins[4];
-    bool exact[4];
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < n; ++i) {
         const double a = std::fabs(static_cast<double>(ratios[i]));
         const double small = a <= 0.5 ? 1.0 : 0.0;
         const double big = 1.0 - small;
@@ -47,19 +40,58 @@ void PolarAngles3(float x0, float y0, float r0, float x1, float y1, float r1, fl
         const double margin = y * 0x1p-40;
         const float lo = static_cast<float>(y - margin);
         const float hi = static_cast<float>(y + margin);
-        asins[i] = std::signbit(ratios[i]) ? -lo : lo;
-        // A NaN ratio fails this too.
-        exact[i] = lo == hi && a <= 1.0;
+        out[i] = std::signbit(ratios[i]) ? -lo : lo;
+        // A NaN ratio fails this too; rare, so the library call stays out of the loop.
+        if (!(lo == hi && a <= 1.0))
+            out[i] = std::numeric_limits<float>::quiet_NaN();
     }
-    float out[3];
-    for (int i = 0; i < 3; ++i) {
-        const float asinValue = exact[i] ? asins[i] : AsinFExact(ratios[i]);
-        const float t = asinValue / DegToRad;
-        out[i] = xs[i] < 0.0f ? 180.0f - t : ys[i] >= 0.0f ? t : 360.0f + t;
+    for (int i = 0; i < n; ++i) {
+        if (std::isnan(out[i]))
+            out[i] = AsinFExact(ratios[i]);
     }
-    out0 = out[0];
-    out1 = out[1];
-    out2 = out[2];
+}
+
+float Ratio(float y, float radius)
+{
+    // The ratio can exceed 1 by rounding when the point lies on the y axis.
+    return std::clamp(y / radius, -1.0f, 1.0f);
+}
+
+float PolarFromAsin(float x, float y, float asinValue)
+{
+    const float t = asinValue / DegToRad;
+    if (x < 0.0f)
+        return 180.0f - t;
+    if (y >= 0.0f)
+        return t;
+    return 360.0f + t;
+}
+
+// The servo angle from the two solutions and the link point's direction.
+bool AngleFromSolutions(float a1, float a2, float aL, int usedAngle, float startAngle, float& angle)
+{
+    // "first" is reached from the link point's direction turning clockwise
+    // by less than 180 degrees, "second" turning counter-clockwise.
+    const float lo = std::min(a1, a2);
+    const float hi = std::max(a1, a2);
+    float first = hi;
+    float second = lo;
+    if (lo <= aL && aL <= hi) {
+        first = lo;
+        second = hi;
+    }
+    const float phi = usedAngle == 2 ? second : first;
+
+    float v = 180.0f - phi - startAngle;
+    if (v < 0.0f)
+        v = v + 360.0f;
+    if (v >= 360.0f)
+        v = v - 360.0f;
+    // Lengths beyond float range give no usable angle; never report one.
+    if (!std::isfinite(v))
+        return false;
+    angle = v;
+    return true;
 }
 
 }  // namespace
@@ -87,34 +119,136 @@ ServoSolve SolveServo(const servoGeometry& g, const Vector3& w, Vector3& localLi
         return ServoSolve::CirclesMiss;
 
     const float d = SqrtF(Square(p.x) + Square(p.y));
-    float a1;
-    float a2;
-    float aL;
-    PolarAngles3(s1.x, s1.y, g.armLength, s2.x, s2.y, g.armLength, p.x, p.y, d, a1, a2, aL);
-
-    // "first" is reached from the link point's direction turning clockwise
-    // by less than 180 degrees, "second" turning counter-clockwise.
-    const float lo = std::min(a1, a2);
-    const float hi = std::max(a1, a2);
-    float first = hi;
-    float second = lo;
-    if (lo <= aL && aL <= hi) {
-        first = lo;
-        second = hi;
-    }
-    const float phi = g.usedAngle == 2 ? second : first;
-
-    float v = 180.0f - phi - g.startAngle;
-    if (v < 0.0f)
-        v = v + 360.0f;
-    if (v >= 360.0f)
-        v = v - 360.0f;
-    // Lengths beyond float range give no usable angle; never report one.
-    if (!std::isfinite(v))
+    const float ratios[3] = {Ratio(s1.y, g.armLength), Ratio(s2.y, g.armLength), Ratio(p.y, d)};
+    float asins[3];
+    ExactAsins(ratios, asins, 3);
+    const float a1 = PolarFromAsin(s1.x, s1.y, asins[0]);
+    const float a2 = PolarFromAsin(s2.x, s2.y, asins[1]);
+    const float aL = PolarFromAsin(p.x, p.y, asins[2]);
+    if (!AngleFromSolutions(a1, a2, aL, g.usedAngle, g.startAngle, angle))
         return ServoSolve::OutOfReach;
-
-    angle = v;
     return ServoSolve::Reached;
+}
+
+void SolveServos(int count, const servoGeometry* geometry, const Vector3* w, Vector3* local, float* angles,
+                 ServoSolve* results)
+{
+    constexpr int n = kServoLanes;
+    if (count <= 0)
+        return;
+    if (count > n)
+        count = n;
+    // Unused lanes repeat the first servo, so every lane holds numbers.
+    const servoGeometry* g[n];
+    const Vector3* wp[n];
+    for (int i = 0; i < n; ++i) {
+        g[i] = &geometry[i < count ? i : 0];
+        wp[i] = &w[i < count ? i : 0];
+    }
+
+    // Each step below is SolveServo's, for all lanes before the next step.
+    Vector3 p[n];
+    bool silent[n];
+    float arm[n];
+    float rr[n];
+    float linkRadius[n];
+    for (int i = 0; i < n; ++i) {
+        p[i] = InverseTransformPoint(g[i]->housingTrig, *wp[i], g[i]->position);
+        const float L = g[i]->linkLength;
+        silent[i] = !(FabsF(p[i].z) < FabsF(L)) || p[i].x == 0.0f || p[i].y == 0.0f
+                 || !(std::isfinite(p[i].x) && std::isfinite(p[i].y) && std::isfinite(p[i].z));
+        linkRadius[i] = SqrtF(Square(L) - Square(p[i].z));
+        arm[i] = g[i]->armLength;
+        rr[i] = Square(arm[i]);
+    }
+
+    // IntersectCirclesQuiet, lane by lane.
+    bool miss[n];
+    float cx[n][4];
+    float cy[n][4];
+    float residual[n][4];
+    for (int i = 0; i < n; ++i) {
+        const float px = p[i].x;
+        const float py = p[i].y;
+        const float k = (Square(px) + rr[i] - Square(linkRadius[i]) + Square(py)) / (2.0f * px);
+        const float gg = py / px;
+        const float m = Square(gg) + 1.0f;
+        const float pp = -2.0f * gg * k / m;
+        const float q = (Square(k) - rr[i]) / m;
+        const float d = Square(pp) * 0.25f - q;
+        miss[i] = !(d > 0.0f);
+        const float h = -pp * 0.5f;
+        const float s = SqrtF(d);
+        const float y1 = h - s;
+        const float y2 = h + s;
+        const float x1 = SqrtF(std::max(0.0f, rr[i] - Square(y1)));
+        const float x2 = SqrtF(std::max(0.0f, rr[i] - Square(y2)));
+        cx[i][0] = x1;
+        cy[i][0] = y1;
+        cx[i][1] = x2;
+        cy[i][1] = y2;
+        cx[i][2] = -x1;
+        cy[i][2] = y1;
+        cx[i][3] = -x2;
+        cy[i][3] = y2;
+        const float r2 = Square(linkRadius[i]);
+        for (int c = 0; c < 4; ++c) {
+            const float e = FabsF(Square(cx[i][c] - px) + Square(cy[i][c] - py) - r2);
+            residual[i][c] = e == e ? e : std::numeric_limits<float>::infinity();
+        }
+    }
+
+    float ratios[3 * n];
+    float sx[n][2];
+    float sy[n][2];
+    for (int i = 0; i < n; ++i) {
+        const float* e = residual[i];
+        int best = 0;
+        for (int c = 1; c < 4; ++c)
+            best = e[c] < e[best] ? c : best;
+        int next = best == 0 ? 1 : 0;
+        for (int c = next + 1; c < 4; ++c)
+            next = (c != best && e[c] < e[next]) ? c : next;
+        sx[i][0] = cx[i][best];
+        sy[i][0] = cy[i][best];
+        sx[i][1] = cx[i][next];
+        sy[i][1] = cy[i][next];
+        const float d = SqrtF(Square(p[i].x) + Square(p[i].y));
+        ratios[3 * i] = Ratio(sy[i][0], arm[i]);
+        ratios[3 * i + 1] = Ratio(sy[i][1], arm[i]);
+        ratios[3 * i + 2] = Ratio(p[i].y, d);
+    }
+
+    float asins[3 * n];
+    ExactAsins(ratios, asins, 3 * count);
+
+    for (int i = 0; i < count; ++i) {
+        local[i] = p[i];
+        if (silent[i]) {
+            results[i] = ServoSolve::OutOfReach;
+            continue;
+        }
+        if (miss[i]) {
+            results[i] = ServoSolve::CirclesMiss;
+            continue;
+        }
+        const float a1 = PolarFromAsin(sx[i][0], sy[i][0], asins[3 * i]);
+        const float a2 = PolarFromAsin(sx[i][1], sy[i][1], asins[3 * i + 1]);
+        const float aL = PolarFromAsin(p[i].x, p[i].y, asins[3 * i + 2]);
+        results[i] = AngleFromSolutions(a1, a2, aL, g[i]->usedAngle, g[i]->startAngle, angles[i])
+                         ? ServoSolve::Reached
+                         : ServoSolve::OutOfReach;
+    }
+}
+
+bool SameServoGeometry(const servoGeometry& a, const servoGeometry& b)
+{
+    const rotationTrig& r = a.housingTrig;
+    const rotationTrig& q = b.housingTrig;
+    return BitwiseEqual(a.position, b.position) && BitwiseEqual({r.sinA, r.cosA, r.sinB}, {q.sinA, q.cosA, q.sinB})
+        && BitwiseEqual({r.cosB, r.sinC, r.cosC}, {q.cosB, q.sinC, q.cosC})
+        && BitwiseEqual({a.armLength, a.linkLength, a.startAngle}, {b.armLength, b.linkLength, b.startAngle})
+        && a.usedAngle == b.usedAngle;
 }
 
 bool IntersectCirclesQuiet(float px, float py, float armRadius, float linkRadius, Vector3& s1, Vector3& s2)

@@ -32,6 +32,17 @@ enum class ServoSolve {
 ServoSolve SolveServo(const servoGeometry& geometry, const Vector3& linkPoint, Vector3& localLinkPoint,
                       float& angle);
 
+// Up to kServoLanes servos side by side, each lane to the bit what
+// SolveServo gives for it: independent servos computed together keep the
+// processor busy instead of waiting on each division and square root in
+// turn. The platform's moves use it through CServo::ComputeAngle.
+inline constexpr int kServoLanes = 6;
+void SolveServos(int count, const servoGeometry* geometry, const Vector3* linkPoints, Vector3* localLinkPoints,
+                 float* angles, ServoSolve* results);
+
+// Equal to the bit.
+bool SameServoGeometry(const servoGeometry& a, const servoGeometry& b);
+
 // The intersection of CServo::IntersectCircles without the sound: false on a
 // miss or a mere touch.
 bool IntersectCirclesQuiet(float px, float py, float armRadius, float linkRadius, Vector3& s1, Vector3& s2);
