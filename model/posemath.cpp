@@ -37,29 +37,6 @@ rotationTrig ComputeRotationTrig(const Vector3& orientation)
     return trig;
 }
 
-Vector3 TransformPoint(const rotationTrig& r, const Vector3& p, const Vector3& t)
-{
-    const Vector3 turned = RotatePoint(r, p);
-    return {turned.x + t.x, turned.y + t.y, turned.z + t.z};
-}
-
-Vector3 RotatePoint(const rotationTrig& r, const Vector3& p)
-{
-    // Rz(C)
-    const float x1 = p.x * r.cosC - p.y * r.sinC;
-    const float y1 = p.x * r.sinC + p.y * r.cosC;
-    const float z1 = p.z;
-    // Rx(-B); sinB holds sin(-B)
-    const float y2 = y1 * r.cosB - z1 * r.sinB;
-    const float z2 = y1 * r.sinB + z1 * r.cosB;
-    const float x2 = x1;
-    // Ry(A)
-    const float x3 = x2 * r.cosA + z2 * r.sinA;
-    const float z3 = -x2 * r.sinA + z2 * r.cosA;
-    const float y3 = y2;
-    return {x3, y3, z3};
-}
-
 Vector3 TransformPoint(const Vector3& orientation, const Vector3& p, const Vector3& t)
 {
     return TransformPoint(ComputeRotationTrig(orientation), p, t);
@@ -68,13 +45,6 @@ Vector3 TransformPoint(const Vector3& orientation, const Vector3& p, const Vecto
 Vector3 InverseTransformPoint(const Vector3& orientation, const Vector3& w, const Vector3& t)
 {
     return InverseTransformPoint(ComputeRotationTrig(orientation), w, t);
-}
-
-bool BitwiseEqual(const Vector3& a, const Vector3& b)
-{
-    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x)
-        && std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y)
-        && std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
 }
 
 float Distance(const Vector3& a, const Vector3& b)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "model/vector3.h"
@@ -89,10 +91,30 @@ rotationTrig ComputeRotationTrig(const Vector3& orientation);
 
 // Ry(A) * Rx(-B) * Rz(C) * p + t: a body point into the parent frame.
 Vector3 TransformPoint(const Vector3& orientation, const Vector3& p, const Vector3& t);
-Vector3 TransformPoint(const rotationTrig& trig, const Vector3& p, const Vector3& t);
 // The turn alone, Ry(A) * Rx(-B) * Rz(C) * p: TransformPoint adds t to
-// exactly these coordinates.
-Vector3 RotatePoint(const rotationTrig& trig, const Vector3& p);
+// exactly these coordinates. Inline, as the inverse below: every pose needs them.
+inline Vector3 RotatePoint(const rotationTrig& r, const Vector3& p)
+{
+    // Rz(C)
+    const float x1 = p.x * r.cosC - p.y * r.sinC;
+    const float y1 = p.x * r.sinC + p.y * r.cosC;
+    const float z1 = p.z;
+    // Rx(-B); sinB holds sin(-B)
+    const float y2 = y1 * r.cosB - z1 * r.sinB;
+    const float z2 = y1 * r.sinB + z1 * r.cosB;
+    const float x2 = x1;
+    // Ry(A)
+    const float x3 = x2 * r.cosA + z2 * r.sinA;
+    const float z3 = -x2 * r.sinA + z2 * r.cosA;
+    const float y3 = y2;
+    return {x3, y3, z3};
+}
+
+inline Vector3 TransformPoint(const rotationTrig& r, const Vector3& p, const Vector3& t)
+{
+    const Vector3 turned = RotatePoint(r, p);
+    return {turned.x + t.x, turned.y + t.y, turned.z + t.z};
+}
 
 // The inverse: a parent-frame point w into the body frame.
 Vector3 InverseTransformPoint(const Vector3& orientation, const Vector3& w, const Vector3& t);
@@ -116,7 +138,12 @@ inline Vector3 InverseTransformPoint(const rotationTrig& r, const Vector3& w, co
 
 // Bit-for-bit equality, for caches keyed on a vector: a NaN matches itself
 // and -0 differs from 0, so a cached result is always the one recomputing gives.
-bool BitwiseEqual(const Vector3& a, const Vector3& b);
+inline bool BitwiseEqual(const Vector3& a, const Vector3& b)
+{
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x)
+        && std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y)
+        && std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
+}
 
 inline float Square(float x) { return x * x; }
 

@@ -1,5 +1,7 @@
 #include "model/servokinematics.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -17,38 +19,50 @@ bool Finite(const Vector3& v)
 // multiplication in turn. Same method and same safety check as AsinF.
 void ExactAsins(const float* ratios, float* out, int n)
 {
-    for (int i = 0; i < n; ++i) {
-        const double a = std::fabs(static_cast<double>(ratios[i]));
-        const double small = a <= 0.5 ? 1.0 : 0.0;
-        const double big = 1.0 - small;
-        const double z = (1.0 - a) * 0.5;
-        // One of each product pair is exactly zero, so the sums select.
-        const double t = small * (a * a) + big * z;
-        const double s = small * a + big * std::sqrt(z);
-        const double t2 = t * t;
-        const double t4 = t2 * t2;
-        const double t8 = t4 * t4;
-        const double q0 = 0.1666666666666665 + 0.07500000000020764 * t;
-        const double q1 = 0.044642857103423646 + 0.03038194736709848 * t;
-        const double q2 = 0.02237204763174451 + 0.017355259955786323 * t;
-        const double q3 = 0.013929652902326633 + 0.011875494382636922 * t;
-        const double q4 = 0.0078029494773533175 + 0.01603551434914882 * t;
-        const double q5 = -0.010749050339697808 + 0.028169218060881414 * t;
-        const double poly = (q0 + q1 * t2) + (q2 + q3 * t2) * t4 + (q4 + q5 * t2) * t8;
-        const double r = s + s * t * poly;
-        const double y = small * r + big * (1.5707963267948966 - 2.0 * r);
-        const double margin = y * 0x1p-40;
-        const float lo = static_cast<float>(y - margin);
-        const float hi = static_cast<float>(y + margin);
-        out[i] = std::signbit(ratios[i]) ? -lo : lo;
-        // A NaN ratio fails this too; rare, so the library call stays out of the loop.
-        if (!(lo == hi && a <= 1.0))
-            out[i] = std::numeric_limits<float>::quiet_NaN();
+    // Two at a time in SSE2 (every x86-64 has it): the same IEEE operations
+    // as the scalar AsinF, so each result is the same float.
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    auto c = [](double v) { return _mm_set1_pd(v); };
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        const __m128d x = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ratios + i))));
+        const __m128d a = _mm_and_pd(x, absMask);
+        // small: all ones where a <= 0.5; a NaN compares false and is caught below.
+        const __m128d small = _mm_cmple_pd(a, half);
+        const __m128d z = _mm_mul_pd(_mm_sub_pd(one, a), half);
+        const __m128d t = _mm_or_pd(_mm_and_pd(small, _mm_mul_pd(a, a)), _mm_andnot_pd(small, z));
+        const __m128d s = _mm_or_pd(_mm_and_pd(small, a), _mm_andnot_pd(small, _mm_sqrt_pd(_mm_max_pd(z, _mm_setzero_pd()))));
+        const __m128d t2 = _mm_mul_pd(t, t);
+        const __m128d t4 = _mm_mul_pd(t2, t2);
+        const __m128d t8 = _mm_mul_pd(t4, t4);
+        const __m128d q0 = _mm_add_pd(c(0.1666666666666665), _mm_mul_pd(c(0.07500000000020764), t));
+        const __m128d q1 = _mm_add_pd(c(0.044642857103423646), _mm_mul_pd(c(0.03038194736709848), t));
+        const __m128d q2 = _mm_add_pd(c(0.02237204763174451), _mm_mul_pd(c(0.017355259955786323), t));
+        const __m128d q3 = _mm_add_pd(c(0.013929652902326633), _mm_mul_pd(c(0.011875494382636922), t));
+        const __m128d q4 = _mm_add_pd(c(0.0078029494773533175), _mm_mul_pd(c(0.01603551434914882), t));
+        const __m128d q5 = _mm_add_pd(c(-0.010749050339697808), _mm_mul_pd(c(0.028169218060881414), t));
+        const __m128d poly = _mm_add_pd(_mm_add_pd(_mm_add_pd(q0, _mm_mul_pd(q1, t2)),
+                                                   _mm_mul_pd(_mm_add_pd(q2, _mm_mul_pd(q3, t2)), t4)),
+                                        _mm_mul_pd(_mm_add_pd(q4, _mm_mul_pd(q5, t2)), t8));
+        const __m128d r = _mm_add_pd(s, _mm_mul_pd(_mm_mul_pd(s, t), poly));
+        const __m128d farSide = _mm_sub_pd(c(1.5707963267948966), _mm_mul_pd(c(2.0), r));
+        const __m128d y = _mm_or_pd(_mm_and_pd(small, r), _mm_andnot_pd(small, farSide));
+        const __m128d margin = _mm_mul_pd(y, c(0x1p-40));
+        float lo[4];
+        float hi[4];
+        _mm_storeu_ps(lo, _mm_cvtpd_ps(_mm_sub_pd(y, margin)));
+        _mm_storeu_ps(hi, _mm_cvtpd_ps(_mm_add_pd(y, margin)));
+        for (int k = 0; k < 2; ++k) {
+            const float ratio = ratios[i + k];
+            // A NaN ratio or one beyond 1 fails this; the library decides then.
+            const bool exact = lo[k] == hi[k] && std::fabs(ratio) <= 1.0f;
+            out[i + k] = exact ? (std::signbit(ratio) ? -lo[k] : lo[k]) : AsinFExact(ratio);
+        }
     }
-    for (int i = 0; i < n; ++i) {
-        if (std::isnan(out[i]))
-            out[i] = AsinFExact(ratios[i]);
-    }
+    for (; i < n; ++i)
+        out[i] = AsinF(ratios[i]);
 }
 
 float Ratio(float y, float radius)

@@ -29,9 +29,17 @@ std::uint32_t Bits(float v)
     return std::bit_cast<std::uint32_t>(v);
 }
 
+// Equal bits, or both not a number: the sign of a NaN is not defined by the
+// arithmetic and varies with how the compiler orders a sum (such a pose is
+// out of reach either way).
+bool Same(float a, float b)
+{
+    return Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b));
+}
+
 ::testing::AssertionResult SameBits(const char* what, int pose, int servo, const Vector3& a, const Vector3& b)
 {
-    if (Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z))
+    if (Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << what << " differs at pose " << pose << ", servo " << servo << ": ("
                                          << a.x << ", " << a.y << ", " << a.z << ") against (" << b.x << ", " << b.y
@@ -96,7 +104,7 @@ protected:
             EXPECT_EQ(ok, result == 0) << "pose " << index << ", servo " << n;
             EXPECT_EQ(sound.warnings - warningsBefore, result == 2 ? 1 : 0) << "pose " << index << ", servo " << n;
             EXPECT_EQ(servo.m_bReachable, r.reachable);
-            EXPECT_EQ(Bits(servo.m_fAngle), Bits(r.angle))
+            EXPECT_PRED2(Same, servo.m_fAngle, r.angle)
                 << "pose " << index << ", servo " << n << ": " << servo.m_fAngle << " against " << r.angle;
             EXPECT_TRUE(SameBits("link point", index, n, servo.m_linkPoint, r.linkPoint));
             EXPECT_TRUE(SameBits("local link point", index, n, servo.m_localLinkPoint, r.localLinkPoint));
