@@ -15,7 +15,9 @@
 #include "model/posemath.h"
 #include "model/servo.h"
 #include "sceneobjects/openglobject.h"
+#include "model/hexapod.h"
 #include "model/servokinematics.h"
+#include "model/workspace.h"
 #include "tests/model/referencekinematics.h"
 #include "tests/model/testhexapod.h"
 
@@ -169,6 +171,32 @@ void BM_SixServoSolve(benchmark::State& state)
         state.SkipWithError("a pose was out of reach");
 }
 BENCHMARK(BM_SixServoSolve);
+
+// The demo hexapod's workspace at 0.25 cm for the centre pose, as the view
+// computes it; the argument is the number of threads. Wall-clock time.
+void BM_DemoWorkspace(benchmark::State& state)
+{
+    CIniFile ini;
+    ini.SetFileName(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini");
+    if (!ini.ReadFile()) {
+        state.SkipWithError("no demo configuration");
+        return;
+    }
+    CreateHexapod();
+    const hexapodGeometry geometry = CaptureHexapodGeometry();
+    const Pose centre{thePlattform->GetPosition(), thePlattform->GetOrientation()};
+    DeleteHexapod();
+
+    long points = 0;
+    for (auto _ : state) {
+        workspaceGrid grid;
+        ComputeWorkspace(geometry, centre, 0.25f, grid, nullptr, {}, static_cast<unsigned>(state.range(0)));
+        points = grid.connected;
+        benchmark::DoNotOptimize(grid.cells.data());
+    }
+    state.counters["reachable_points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_DemoWorkspace)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

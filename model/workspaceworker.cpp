@@ -1,5 +1,8 @@
 #include "model/workspaceworker.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 CWorkspaceWorker::CWorkspaceWorker(resultHandler onResult, progressHandler onProgress)
     : m_onResult(std::move(onResult)),
       m_onProgress(std::move(onProgress)),
@@ -56,6 +59,9 @@ bool CWorkspaceWorker::Busy() const
 
 void CWorkspaceWorker::Run()
 {
+    // Below the window's priority (the threads it starts inherit this), so
+    // drawing never stutters while a workspace is computed.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     for (;;) {
         std::unique_ptr<request> job;
         {
