@@ -39,16 +39,20 @@ public:
     // 0 or the number of the first servo that cannot reach.
     int FirstUnreachable(const Vector3& position) const
     {
-        if (!m_geometry.hasPlattform)
+        if (!m_geometry.hasPlattform || m_geometry.servoCount == 0)
             return 1;
-        for (int n = 0; n < 6; ++n) {
-            if (n >= m_geometry.servoCount)
-                return n + 1;
+        // All six side by side, as a move solves them.
+        Vector3 w[6];
+        for (int n = 0; n < m_geometry.servoCount; ++n) {
             const Vector3& r = m_turned[n];
-            const Vector3 w{r.x + position.x, r.y + position.y, r.z + position.z};
-            Vector3 local;
-            float angle = 0.0f;
-            if (SolveServo(m_geometry.servos[n], w, local, angle) != ServoSolve::Reached)
+            w[n] = {r.x + position.x, r.y + position.y, r.z + position.z};
+        }
+        Vector3 local[6];
+        float angles[6];
+        ServoSolve results[6];
+        SolveServos(m_geometry.servoCount, m_geometry.servos.data(), w, local, angles, results);
+        for (int n = 0; n < 6; ++n) {
+            if (n >= m_geometry.servoCount || results[n] != ServoSolve::Reached)
                 return n + 1;
         }
         return 0;
@@ -295,7 +299,7 @@ WorkspaceResult ComputeWorkspace(const hexapodGeometry& geometry, const Pose& po
         results.assign(candidates.size(), 0);
 
         const std::size_t total = candidates.size();
-        const unsigned workers = total < 1024 ? 1u : threads;
+        const unsigned workers = total < 4096 ? 1u : threads;
         if (workers == 1) {
             checkRange(0, total);
         } else {
