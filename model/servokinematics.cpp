@@ -8,11 +8,6 @@
 
 namespace {
 
-bool Finite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // AsinF for n values side by side, to the bit: the arcsines are
 // independent, so they are computed together and without branches, which
 // keeps the processor busy where one after the other would wait for each
@@ -112,36 +107,13 @@ bool AngleFromSolutions(float a1, float a2, float aL, int usedAngle, float start
 
 ServoSolve SolveServo(const servoGeometry& g, const Vector3& w, Vector3& localLinkPoint, float& angle)
 {
-    const Vector3 p = InverseTransformPoint(g.housingTrig, w, g.position);
-    localLinkPoint = p;
-
-    // The strut cannot reach down to the lever plane. Written as "not less"
-    // so a NaN lands here too.
-    if (!(FabsF(p.z) < FabsF(g.linkLength)))
-        return ServoSolve::OutOfReach;
-    if (p.x == 0.0f || p.y == 0.0f)
-        return ServoSolve::OutOfReach;
-    // A pose that is not a number has no solution; without this it would
-    // come out "reachable" with a NaN angle.
-    if (!Finite(p))
-        return ServoSolve::OutOfReach;
-
-    const float r = SqrtF(Square(g.linkLength) - Square(p.z));
-    Vector3 s1;
-    Vector3 s2;
-    if (!IntersectCirclesQuiet(p.x, p.y, g.armLength, r, s1, s2))
-        return ServoSolve::CirclesMiss;
-
-    const float d = SqrtF(Square(p.x) + Square(p.y));
-    const float ratios[3] = {Ratio(s1.y, g.armLength), Ratio(s2.y, g.armLength), Ratio(p.y, d)};
-    float asins[3];
-    ExactAsins(ratios, asins, 3);
-    const float a1 = PolarFromAsin(s1.x, s1.y, asins[0]);
-    const float a2 = PolarFromAsin(s2.x, s2.y, asins[1]);
-    const float aL = PolarFromAsin(p.x, p.y, asins[2]);
-    if (!AngleFromSolutions(a1, a2, aL, g.usedAngle, g.startAngle, angle))
-        return ServoSolve::OutOfReach;
-    return ServoSolve::Reached;
+    // One lane of the side-by-side solver, so there is one computation.
+    float v = 0.0f;
+    ServoSolve result = ServoSolve::OutOfReach;
+    SolveServos(1, &g, &w, &localLinkPoint, &v, &result);
+    if (result == ServoSolve::Reached)
+        angle = v;
+    return result;
 }
 
 void SolveServos(int count, const servoGeometry* geometry, const Vector3* w, Vector3* local, float* angles,

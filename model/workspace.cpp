@@ -148,18 +148,8 @@ bool SameGeometry(const hexapodGeometry& a, const hexapodGeometry& b)
 {
     if (a.hasPlattform != b.hasPlattform || a.servoCount != b.servoCount)
         return false;
-    auto same = [](float x, float y) { return BitwiseEqual({x, 0.0f, 0.0f}, {y, 0.0f, 0.0f}); };
     for (int n = 0; n < 6; ++n) {
-        if (!BitwiseEqual(a.localLinkPoints[n], b.localLinkPoints[n]))
-            return false;
-        const servoGeometry& s = a.servos[n];
-        const servoGeometry& t = b.servos[n];
-        const rotationTrig& r = s.housingTrig;
-        const rotationTrig& q = t.housingTrig;
-        if (!BitwiseEqual(s.position, t.position) || !same(s.armLength, t.armLength)
-            || !same(s.linkLength, t.linkLength) || !same(s.startAngle, t.startAngle) || s.usedAngle != t.usedAngle
-            || !BitwiseEqual({r.sinA, r.cosA, r.sinB}, {q.sinA, q.cosA, q.sinB})
-            || !BitwiseEqual({r.cosB, r.sinC, r.cosC}, {q.cosB, q.sinC, q.cosC}))
+        if (!BitwiseEqual(a.localLinkPoints[n], b.localLinkPoints[n]) || !SameServoGeometry(a.servos[n], b.servos[n]))
             return false;
     }
     return true;

@@ -18,6 +18,7 @@
 
 #include "model/hexapod.h"
 #include "model/posemath.h"
+#include "model/servokinematics.h"
 #include "modelfixture.h"
 #include "referencekinematics.h"
 #include "testhexapod.h"
@@ -110,6 +111,13 @@ protected:
             EXPECT_TRUE(SameBits("local link point", index, n, servo.m_localLinkPoint, r.localLinkPoint));
             EXPECT_TRUE(SameBits("local lever end", index, n, servo.m_localLeverEnd, r.localLeverEnd));
             EXPECT_TRUE(SameBits("lever end", index, n, servo.m_leverEnd, r.leverEnd));
+            // One servo alone, as the workspace and the servo dialog may ask.
+            Vector3 local;
+            float alone = r.angle;
+            const ServoSolve single = SolveServo(servo.Geometry(), r.linkPoint, local, alone);
+            EXPECT_EQ(single == ServoSolve::Reached, result == 0) << "pose " << index << ", servo " << n;
+            EXPECT_EQ(single == ServoSolve::CirclesMiss, result == 2) << "pose " << index << ", servo " << n;
+            EXPECT_PRED2(Same, alone, r.angle) << "pose " << index << ", servo " << n;
             reached += ok ? 1 : 0;
         }
         return reached;
