@@ -12,8 +12,8 @@
 // The reachable workspace of the hexapod: which platform positions (at one
 // orientation) all six servos can reach, and how far the platform can go
 // from a pose along each axis. "Reachable" is exactly what a move accepts:
-// the platform's link points are placed as CPlattform places them and every
-// servo is solved with SolveServo, the code of CServo::ComputeAngle.
+// the platform's link points are placed as CPlattform places them and the
+// servos are solved with SolveServos, the code of CServo::ComputeAngle.
 //
 // Threads: everything here works on a copy of the geometry
 // (CaptureHexapodGeometry, taken under the move lock), so computations run
