@@ -19,6 +19,8 @@
 
 #include "app/lockkeys.h"
 #include "app/namedwindows.h"
+#include "app/workspaceowner.h"
+#include "app/workspacepanel.h"
 #include "config/inifile.h"
 #include "link/serialcom.h"
 #include "model/motion.h"
@@ -133,6 +135,7 @@ CMainFrame::~CMainFrame()
     // The view's destroy handler, while the frame is still whole (when the
     // window was not closed first).
     m_wndView.OnDestroy();
+    m_pWorkspace.reset();
     m_link.SetPollTimerHook({});
     // From here on nobody finds the frame; the view and the scene go next.
     if (theNamedWindows().MainWindow() == this)
@@ -161,6 +164,7 @@ bool CMainFrame::Create()
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
     addToolBar(Qt::TopToolBarArea, m_wndMoveBar);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    CreateWorkspace();
 
     // The window system's usual first size: three quarters of the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -220,6 +224,7 @@ void CMainFrame::CreateMenu()
     view->addAction(AddAction(ID_VIEW_MOVEBAR, "&Bewegungsleiste", nullptr, true));
     view->addSeparator();
     view->addAction(AddAction(ID_VIEW_RESET_OBJECT, "Objekt zu&rücksetzen", nullptr, false));
+    view->addAction(AddAction(ID_VIEW_WORKSPACE, "&Arbeitsraum", nullptr, true));
     view->addSeparator();
     view->addAction(AddAction(ID_VIEW_FULLSCREEN, "&Vollbild (Beenden mit F8!)\tF8", nullptr, true));
     view->addAction(AddAction(ID_VIEW_3D, "3D-&Modus (Beenden mit Esc!)\tF9", nullptr, false));
@@ -353,6 +358,9 @@ void CMainFrame::OnCommand(int nId)
     case ID_VIEW_FULLSCREEN:
         SetFullScreen(!m_bFullScreen);
         break;
+    case ID_VIEW_WORKSPACE:
+        ToggleWorkspace();
+        break;
     case ID_VIEW_3D:
         Set3DMode(true);
         break;
@@ -394,6 +402,38 @@ void CMainFrame::ToggleBar(QWidget* bar)
     bar->setVisible(bar->isHidden());
 }
 
+void CMainFrame::CreateWorkspace()
+{
+    m_pWorkspacePanel = new CWorkspacePanel(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_pWorkspacePanel);
+    m_pWorkspace = std::make_unique<CWorkspaceOwner>();
+    m_pWorkspace->SetStatusHandler([this](const QString& text) { SetMessageText(text); });
+    m_pWorkspace->SetRangesHandler([this](const workspaceRanges& ranges) { m_pWorkspacePanel->ShowRanges(ranges); });
+    m_pWorkspace->SetRedrawHandler([this] { RedrawViews(); });
+    const bool bShown = theOpenGLFunctions && theOpenGLFunctions->m_pScene
+                     && (theOpenGLFunctions->m_pScene->m_showFlags & SHOW_WORKSPACE) != 0;
+    m_pWorkspacePanel->setVisible(bShown);
+    m_pWorkspace->SetShown(bShown);
+    // The platform and the servos have just been loaded with the view.
+    m_pWorkspace->GeometryChanged();
+}
+
+void CMainFrame::ToggleWorkspace()
+{
+    if (!theOpenGLFunctions || !theOpenGLFunctions->m_pScene)
+        return;
+    auto& flags = theOpenGLFunctions->m_pScene->m_showFlags;
+    const bool bOn = (flags & SHOW_WORKSPACE) == 0;
+    flags = bOn ? (flags | SHOW_WORKSPACE) : (flags & ~SHOW_WORKSPACE);
+    if (theIniFile)
+        theIniFile->SetInt("SCENE", "workspace_show", bOn ? 1 : 0, true);
+    if (m_pWorkspacePanel)
+        m_pWorkspacePanel->setVisible(bOn);
+    if (m_pWorkspace)
+        m_pWorkspace->SetShown(bOn);
+    RedrawViews();
+}
+
 void CMainFrame::ToggleDialog(CModelessDialog& dialog)
 {
     if (dialog.IsOpen())
@@ -427,6 +467,8 @@ void CMainFrame::UpdateCommandUI()
     check(ID_VIEW_STATUS_BAR, !m_wndStatusBar->isHidden());
     check(ID_VIEW_MOVEBAR, !m_wndMoveBar->isHidden());
     check(ID_VIEW_FULLSCREEN, m_bFullScreen);
+    check(ID_VIEW_WORKSPACE, theOpenGLFunctions && theOpenGLFunctions->m_pScene
+                                 && (theOpenGLFunctions->m_pScene->m_showFlags & SHOW_WORKSPACE) != 0);
     check(ID_SETTINGS_LIGHT, m_dlgLightSettings.IsOpen());
     check(ID_SETTINGS_SCENE, m_dlgSceneSettings.IsOpen());
     check(ID_SETTINGS_VIEWPOINTS, m_dlgSceneNavigation.IsOpen());

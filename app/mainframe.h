@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <QMainWindow>
@@ -27,6 +28,8 @@
 #include "link/remotekeypad.h"
 
 class CSerialCom;
+class CWorkspaceOwner;
+class CWorkspacePanel;
 class QAction;
 class QLabel;
 class QMenu;
@@ -47,6 +50,7 @@ enum FrameCommand {
     ID_VIEW_RESET_OBJECT = 32939,
     ID_VIEW_FULLSCREEN = 32936,
     ID_VIEW_3D = 32943,
+    ID_VIEW_WORKSPACE = 32960,
     ID_SETTINGS_LIGHT = 32882,
     ID_SETTINGS_SCENE = 32872,
     ID_SETTINGS_VIEWPOINTS = 32871,
@@ -156,6 +160,11 @@ public:
     CRemoteKeypad& RemoteKeypad() { return m_remoteKeypad; }
     QToolBar* ToolBar() const { return m_wndToolBar; }
     QToolBar* MoveBar() const { return m_wndMoveBar; }
+    // The reachable workspace and the room-left panel (null before Create).
+    // The servo and platform dialogs call Workspace()->GeometryChanged()
+    // after they change the hexapod.
+    CWorkspaceOwner* Workspace() const { return m_pWorkspace.get(); }
+    CWorkspacePanel* WorkspacePanel() const { return m_pWorkspacePanel; }
 
     // Members in order of construction; the settings dialogs first, the main
     // view last, so the view (and with it the scene, which stores itself)
@@ -207,6 +216,8 @@ private:
     void ToggleDialog(CModelessDialog& dialog);
     void ToggleMouseMode(int nMode);
     void ToggleBar(QWidget* bar);
+    void CreateWorkspace();
+    void ToggleWorkspace();
     void SetPollTimer(bool bRunning);
     void DrainSerial();
     void UpdateMoveBar();
@@ -233,4 +244,7 @@ private:
     QTimer* m_pPollTimer;
     QTimer* m_pIdleTimer;
     QSocketNotifier* m_pSerialNotifier = nullptr;
+    // After the view, so it goes before the scene.
+    std::unique_ptr<CWorkspaceOwner> m_pWorkspace;
+    CWorkspacePanel* m_pWorkspacePanel = nullptr;
 };

@@ -1,4 +1,9 @@
 // Six-servo inverse kinematics per platform pose: the work of every move.
+// BM_SixServoPose is the program's code; BM_SixServoPoseReference the same
+// work done the way it was before the kinematics was restructured
+// (tests/model/referencekinematics.h), so one run shows before and after.
+// BM_SixServoSolve is what the workspace computation does per grid point:
+// the six angles alone, without lever objects and lever ends.
 
 #include <benchmark/benchmark.h>
 
@@ -10,21 +15,19 @@
 #include "model/posemath.h"
 #include "model/servo.h"
 #include "sceneobjects/openglobject.h"
+#include "model/hexapod.h"
+#include "model/servokinematics.h"
+#include "model/workspace.h"
+#include "tests/model/referencekinematics.h"
 #include "tests/model/testhexapod.h"
 
 namespace {
 
-void BM_SixServoPose(benchmark::State& state)
-{
-    CIniFile ini;
-    WriteHexapod(ini);
-    auto* plattform = new CPlattform;
-    for (int i = 0; i < 6; ++i)
-        new CServo;
+constexpr int kPoses = 1024;
 
-    // A slow wobble in all six degrees of freedom, within reach.
-    constexpr int kPoses = 1024;
-    Pose poses[kPoses];
+// A slow wobble in all six degrees of freedom, within reach.
+void MakePoses(Pose* poses)
+{
     for (int i = 0; i < kPoses; ++i) {
         const float t = static_cast<float>(i) * 6.2831853f / kPoses;
         poses[i].position = {std::sin(t), 12.0f + std::sin(2.0f * t), std::cos(3.0f * t)};
@@ -36,6 +39,27 @@ void BM_SixServoPose(benchmark::State& state)
         Wrap(c, 0.0f, 360.0f);
         poses[i].orientation = {a, b, c};
     }
+}
+
+void DeleteHexapod()
+{
+    while (!theServos.empty())
+        delete theServos.back();
+    delete thePlattform;
+    while (!theObjects.empty())
+        delete theObjects.back();
+}
+
+void BM_SixServoPose(benchmark::State& state)
+{
+    CIniFile ini;
+    WriteHexapod(ini);
+    auto* plattform = new CPlattform;
+    for (int i = 0; i < 6; ++i)
+        new CServo;
+
+    Pose poses[kPoses];
+    MakePoses(poses);
 
     int i = 0;
     long unreachable = 0;
@@ -56,13 +80,123 @@ void BM_SixServoPose(benchmark::State& state)
     if (unreachable > 0)
         state.SkipWithError("a pose was out of reach");
 
-    while (!theServos.empty())
-        delete theServos.back();
-    delete plattform;
-    while (!theObjects.empty())
-        delete theObjects.back();
+    DeleteHexapod();
 }
 BENCHMARK(BM_SixServoPose);
+
+void BM_SixServoPoseReference(benchmark::State& state)
+{
+    CIniFile ini;
+    WriteHexapod(ini);
+    auto* plattform = new CPlattform;
+    for (int i = 0; i < 6; ++i)
+        new CServo;
+    reference::platform ref;
+    ref.position = plattform->GetPosition();
+    ref.orientation = plattform->GetOrientation();
+    for (int i = 0; i < 6; ++i)
+        plattform->GetLocalLinkPoint(i + 1, ref.local[i]);
+    reference::servo servos[6];
+    for (int i = 0; i < 6; ++i) {
+        const CServo& s = *theServos[static_cast<std::size_t>(i)];
+        servos[i].number = s.m_nNumber;
+        servos[i].position = s.m_position;
+        servos[i].orientation = s.m_orientation;
+        servos[i].armLength = s.m_fArmLength;
+        servos[i].linkLength = s.m_fLinkLength;
+        servos[i].startAngle = s.m_fStartAngle;
+        servos[i].usedAngle = s.m_nUsedAngle;
+    }
+    DeleteHexapod();
+
+    Pose poses[kPoses];
+    MakePoses(poses);
+    int i = 0;
+    long unreachable = 0;
+    for (auto _ : state) {
+        const Pose& pose = poses[i];
+        i = (i + 1) % kPoses;
+        ref.SetPosition(pose.position);
+        ref.SetOrientation(pose.orientation);
+        for (reference::servo& servo : servos) {
+            if (servo.ComputeAngle(ref) != 0) {
+                ++unreachable;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(servos[5].angle);
+    }
+    state.SetItemsProcessed(state.iterations());
+    if (unreachable > 0)
+        state.SkipWithError("a pose was out of reach");
+}
+BENCHMARK(BM_SixServoPoseReference);
+
+void BM_SixServoSolve(benchmark::State& state)
+{
+    CIniFile ini;
+    WriteHexapod(ini);
+    auto* plattform = new CPlattform;
+    for (int i = 0; i < 6; ++i)
+        new CServo;
+    servoGeometry geometry[6];
+    Vector3 local[6];
+    for (int i = 0; i < 6; ++i) {
+        geometry[i] = theServos[static_cast<std::size_t>(i)]->Geometry();
+        plattform->GetLocalLinkPoint(i + 1, local[i]);
+    }
+    DeleteHexapod();
+
+    Pose poses[kPoses];
+    MakePoses(poses);
+    int i = 0;
+    long unreachable = 0;
+    for (auto _ : state) {
+        const Pose& pose = poses[i];
+        i = (i + 1) % kPoses;
+        const rotationTrig trig = ComputeRotationTrig(pose.orientation);
+        float angle = 0.0f;
+        for (int n = 0; n < 6; ++n) {
+            Vector3 p;
+            const Vector3 w = TransformPoint(trig, local[n], pose.position);
+            if (SolveServo(geometry[n], w, p, angle) != ServoSolve::Reached) {
+                ++unreachable;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(angle);
+    }
+    state.SetItemsProcessed(state.iterations());
+    if (unreachable > 0)
+        state.SkipWithError("a pose was out of reach");
+}
+BENCHMARK(BM_SixServoSolve);
+
+// The demo hexapod's workspace at 0.25 cm for the centre pose, as the view
+// computes it; the argument is the number of threads. Wall-clock time.
+void BM_DemoWorkspace(benchmark::State& state)
+{
+    CIniFile ini;
+    ini.SetFileName(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini");
+    if (!ini.ReadFile()) {
+        state.SkipWithError("no demo configuration");
+        return;
+    }
+    CreateHexapod();
+    const hexapodGeometry geometry = CaptureHexapodGeometry();
+    const Pose centre{thePlattform->GetPosition(), thePlattform->GetOrientation()};
+    DeleteHexapod();
+
+    long points = 0;
+    for (auto _ : state) {
+        workspaceGrid grid;
+        ComputeWorkspace(geometry, centre, 0.25f, grid, nullptr, {}, static_cast<unsigned>(state.range(0)));
+        points = grid.connected;
+        benchmark::DoNotOptimize(grid.cells.data());
+    }
+    state.counters["reachable_points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_DemoWorkspace)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

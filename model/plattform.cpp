@@ -44,6 +44,7 @@ CPlattform::CPlattform()
     SetOrientation(ReadVector(kSection, "orientation"));
     for (int i = 0; i < 6; ++i)
         m_localLinkPoints[i] = ReadVector(kSection, "linkpoint" + std::to_string(i + 1));
+    m_bRotatedValid = false;
     m_fIncrTranslation = ReadFloat(kSection, "incr_translation");
     m_fIncrRotation = ReadFloat(kSection, "incr_rotation");
     UpdateLinkPoints();
@@ -103,6 +104,7 @@ bool CPlattform::SetLocalLinkPoint(int i, const Vector3& point)
     if (i < 1 || i > 6)
         return false;
     m_localLinkPoints[i - 1] = point;
+    m_bRotatedValid = false;
     UpdateLinkPoints();
     return true;
 }
@@ -113,15 +115,27 @@ const rotationTrig& CPlattform::Trig()
         m_trig = ComputeRotationTrig(m_orientation);
         m_trigOrientation = m_orientation;
         m_bTrigValid = true;
+        m_bRotatedValid = false;
     }
     return m_trig;
 }
 
 void CPlattform::UpdateLinkPoints()
 {
+    // A move sets the position and then the orientation, and often changes
+    // only one of them: the turned points are kept per orientation, and the
+    // position is added to them. TransformPoint adds it last too, so the
+    // sums are the same to the bit.
     const rotationTrig& trig = Trig();
-    for (int i = 0; i < 6; ++i)
-        m_linkPoints[i] = TransformPoint(trig, m_localLinkPoints[i], m_position);
+    if (!m_bRotatedValid) {
+        for (int i = 0; i < 6; ++i)
+            m_rotatedLinkPoints[i] = RotatePoint(trig, m_localLinkPoints[i]);
+        m_bRotatedValid = true;
+    }
+    for (int i = 0; i < 6; ++i) {
+        const Vector3& r = m_rotatedLinkPoints[i];
+        m_linkPoints[i] = {r.x + m_position.x, r.y + m_position.y, r.z + m_position.z};
+    }
 }
 
 void CPlattform::UpdatePlattformObject()

@@ -63,6 +63,9 @@ private:
     rotationTrig m_trig;
     Vector3 m_trigOrientation;
     bool m_bTrigValid = false;
+    // The local link points turned by m_orientation, before the position is added.
+    std::array<Vector3, 6> m_rotatedLinkPoints{};
+    bool m_bRotatedValid = false;
 
     const rotationTrig& Trig();
 };

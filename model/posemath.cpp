@@ -20,6 +20,11 @@ void SinCosF(float x, float& s, float& c)
 
 }  // namespace
 
+float AsinFExact(float x)
+{
+    return static_cast<float>(std::asin(static_cast<double>(x)));
+}
+
 rotationTrig ComputeRotationTrig(const Vector3& orientation)
 {
     rotationTrig trig;
@@ -32,55 +37,14 @@ rotationTrig ComputeRotationTrig(const Vector3& orientation)
     return trig;
 }
 
-Vector3 TransformPoint(const rotationTrig& r, const Vector3& p, const Vector3& t)
-{
-    // Rz(C)
-    const float x1 = p.x * r.cosC - p.y * r.sinC;
-    const float y1 = p.x * r.sinC + p.y * r.cosC;
-    const float z1 = p.z;
-    // Rx(-B); sinB holds sin(-B)
-    const float y2 = y1 * r.cosB - z1 * r.sinB;
-    const float z2 = y1 * r.sinB + z1 * r.cosB;
-    const float x2 = x1;
-    // Ry(A)
-    const float x3 = x2 * r.cosA + z2 * r.sinA;
-    const float z3 = -x2 * r.sinA + z2 * r.cosA;
-    const float y3 = y2;
-    return {x3 + t.x, y3 + t.y, z3 + t.z};
-}
-
 Vector3 TransformPoint(const Vector3& orientation, const Vector3& p, const Vector3& t)
 {
     return TransformPoint(ComputeRotationTrig(orientation), p, t);
 }
 
-Vector3 InverseTransformPoint(const rotationTrig& r, const Vector3& w, const Vector3& t)
-{
-    const float dx = w.x - t.x;
-    const float dy = w.y - t.y;
-    const float dz = w.z - t.z;
-    // Ry(-A)
-    const float z2 = dx * r.sinA + dz * r.cosA;
-    const float x1 = dx * r.cosA - dz * r.sinA;
-    // Rx(+B); sinB holds sin(-B)
-    const float y1 = dy * r.cosB + z2 * r.sinB;
-    const float z = -dy * r.sinB + z2 * r.cosB;
-    // Rz(-C)
-    const float x = x1 * r.cosC + y1 * r.sinC;
-    const float y = y1 * r.cosC - x1 * r.sinC;
-    return {x, y, z};
-}
-
 Vector3 InverseTransformPoint(const Vector3& orientation, const Vector3& w, const Vector3& t)
 {
     return InverseTransformPoint(ComputeRotationTrig(orientation), w, t);
-}
-
-bool BitwiseEqual(const Vector3& a, const Vector3& b)
-{
-    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x)
-        && std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y)
-        && std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
 }
 
 float Distance(const Vector3& a, const Vector3& b)

@@ -8,6 +8,7 @@
 
 #include "config/inifile.h"
 #include "model/plattform.h"
+#include "model/servokinematics.h"
 #include "model/sound.h"
 #include "sceneobjects/objectsettings.h"
 #include "sceneobjects/openglobject.h"
@@ -40,11 +41,6 @@ void Unreachable()
         sound->WarningBeep();
         sound->Tone(440, 10);
     }
-}
-
-bool Finite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 }  // namespace
@@ -114,50 +110,21 @@ bool CServo::ComputeAngle()
         return false;
     m_linkPoint = w;
 
-    const Vector3 p = InverseTransformPoint(HousingTrig(), w, m_position);
-    m_localLinkPoint = p;
-
-    // The strut cannot reach down to the lever plane. Written as "not less"
-    // so a NaN lands here too.
-    if (!(FabsF(p.z) < FabsF(m_fLinkLength)))
-        return false;
-    if (p.x == 0.0f || p.y == 0.0f)
-        return false;
-    // A pose that is not a number has no solution; without this it would
-    // come out "reachable" with a NaN angle.
-    if (!Finite(p))
-        return false;
-
-    const float r = SqrtF(Square(m_fLinkLength) - Square(p.z));
-    Vector3 s1;
-    Vector3 s2;
-    if (!IntersectCircles(p.x, p.y, m_fArmLength, r, s1, s2))
-        return false;
-
-    const float a1 = PolarAngle(s1.x, s1.y, m_fArmLength);
-    const float a2 = PolarAngle(s2.x, s2.y, m_fArmLength);
-    const float d = SqrtF(Square(p.x) + Square(p.y));
-    const float aL = PolarAngle(p.x, p.y, d);
-
-    // "first" is reached from the link point's direction turning clockwise
-    // by less than 180 degrees, "second" turning counter-clockwise.
-    const float lo = std::min(a1, a2);
-    const float hi = std::max(a1, a2);
-    float first = hi;
-    float second = lo;
-    if (lo <= aL && aL <= hi) {
-        first = lo;
-        second = hi;
+    const servoGeometry geometry = Geometry();
+    if (!CacheHolds(geometry, w))
+        SolveAllServos();
+    float v = 0.0f;
+    ServoSolve result;
+    if (CacheHolds(geometry, w)) {
+        m_localLinkPoint = m_cache.localLinkPoint;
+        v = m_cache.fAngle;
+        result = m_cache.result;
+    } else {
+        result = SolveServo(geometry, w, m_localLinkPoint, v);
     }
-    const float phi = m_nUsedAngle == 2 ? second : first;
-
-    float v = 180.0f - phi - m_fStartAngle;
-    if (v < 0.0f)
-        v = v + 360.0f;
-    if (v >= 360.0f)
-        v = v - 360.0f;
-    // Lengths beyond float range give no usable angle; never report one.
-    if (!std::isfinite(v))
+    if (result == ServoSolve::CirclesMiss)
+        Unreachable();
+    if (result != ServoSolve::Reached)
         return false;
 
     SetAngle(v);
@@ -165,64 +132,71 @@ bool CServo::ComputeAngle()
     return true;
 }
 
+servoGeometry CServo::Geometry()
+{
+    servoGeometry geometry;
+    geometry.housingTrig = HousingTrig();
+    geometry.position = m_position;
+    geometry.armLength = m_fArmLength;
+    geometry.linkLength = m_fLinkLength;
+    geometry.startAngle = m_fStartAngle;
+    geometry.usedAngle = m_nUsedAngle;
+    return geometry;
+}
+
+bool CServo::CacheHolds(const servoGeometry& geometry, const Vector3& linkPoint) const
+{
+    return m_cache.bValid && BitwiseEqual(m_cache.linkPoint, linkPoint) && SameServoGeometry(m_cache.geometry, geometry);
+}
+
+void CServo::SolveAllServos()
+{
+    const CPlattform* plattform = thePlattform;
+    if (!plattform)
+        return;
+    CServo* servos[kServoLanes];
+    servoGeometry geometry[kServoLanes];
+    Vector3 linkPoints[kServoLanes];
+    Vector3 local[kServoLanes];
+    float angles[kServoLanes];
+    ServoSolve results[kServoLanes];
+    std::size_t next = 0;
+    while (next < theServos.size()) {
+        int count = 0;
+        for (; next < theServos.size() && count < kServoLanes; ++next) {
+            CServo* servo = theServos[next];
+            if (!plattform->GetLinkPoint(servo->m_nNumber, linkPoints[count]))
+                continue;
+            servos[count] = servo;
+            geometry[count] = servo->Geometry();
+            ++count;
+        }
+        SolveServos(count, geometry, linkPoints, local, angles, results);
+        for (int i = 0; i < count; ++i) {
+            solveCache& cache = servos[i]->m_cache;
+            cache.bValid = true;
+            cache.geometry = geometry[i];
+            cache.linkPoint = linkPoints[i];
+            cache.localLinkPoint = local[i];
+            cache.fAngle = angles[i];
+            cache.result = results[i];
+        }
+    }
+}
+
 bool CServo::IntersectCircles(float px, float py, float armRadius, float linkRadius,
                               Vector3& s1, Vector3& s2)
 {
-    const float rr = Square(armRadius);
-    const float k = (Square(px) + rr - Square(linkRadius) + Square(py)) / (2.0f * px);
-    const float g = py / px;
-    const float m = Square(g) + 1.0f;
-    const float p = -2.0f * g * k / m;
-    const float q = (Square(k) - rr) / m;
-    const float d = Square(p) * 0.25f - q;
-    // Touching counts as a miss; "not greater" so a NaN is a miss too.
-    if (!(d > 0.0f)) {
+    if (!IntersectCirclesQuiet(px, py, armRadius, linkRadius, s1, s2)) {
         Unreachable();
         return false;
     }
-
-    const float h = -p * 0.5f;
-    const float s = SqrtF(d);
-    const float y1 = h - s;
-    const float y2 = h + s;
-    // Near the lever's top or bottom rounding can put |y| a hair beyond the
-    // radius; the point is then on the y axis, not undefined.
-    const float x1 = SqrtF(std::max(0.0f, rr - Square(y1)));
-    const float x2 = SqrtF(std::max(0.0f, rr - Square(y2)));
-
-    const Vector3 candidates[4] = {{x1, y1, 0.0f}, {x2, y2, 0.0f}, {-x1, y1, 0.0f}, {-x2, y2, 0.0f}};
-    const float r2 = Square(linkRadius);
-    float residuals[4];
-    for (int i = 0; i < 4; ++i) {
-        const float e = FabsF(Square(candidates[i].x - px) + Square(candidates[i].y - py) - r2);
-        // A NaN residual never wins.
-        residuals[i] = e == e ? e : std::numeric_limits<float>::infinity();
-    }
-
-    // The smallest, then the smallest of the others, the earlier on equal
-    // residuals. Written without branches: which candidate wins changes from
-    // pose to pose, and mispredicted jumps cost more than the arithmetic.
-    int best = 0;
-    for (int i = 1; i < 4; ++i)
-        best = residuals[i] < residuals[best] ? i : best;
-    int next = best == 0 ? 1 : 0;
-    for (int i = next + 1; i < 4; ++i)
-        next = (i != best && residuals[i] < residuals[next]) ? i : next;
-    s1 = candidates[best];
-    s2 = candidates[next];
     return true;
 }
 
 float CServo::PolarAngle(float x, float y, float radius)
 {
-    // The ratio can exceed 1 by rounding when the point lies on the y axis.
-    const float ratio = std::clamp(y / radius, -1.0f, 1.0f);
-    const float t = AsinF(ratio) / DegToRad;
-    if (x < 0.0f)
-        return 180.0f - t;
-    if (y >= 0.0f)
-        return t;
-    return 360.0f + t;
+    return PolarAngleOf(x, y, radius);
 }
 
 void CServo::SetAngle(float angle)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/posemath.h"
+#include "model/servokinematics.h"
 #include "model/vector3.h"
 #include "sceneobjects/objectref.h"
 
@@ -25,7 +26,8 @@
 // SetAngle(m_fAngle) or ComputeAngle.
 //
 // Threads: no lock of its own. Whoever moves the platform holds the move lock
-// for the whole move (pose, servo angles, sending).
+// for the whole move (pose, servo angles, sending); ComputeAngle also fills
+// the other servos' solution caches, so it needs that lock like a move.
 class CServo {
 public:
     // Takes the next number (its place in theServos), reads section
@@ -54,6 +56,10 @@ public:
                                  Vector3& s1, Vector3& s2);
     // The polar angle of (x, y) in degrees, 0 to 360, from the arcsine of y / radius.
     static float PolarAngle(float x, float y, float radius);
+
+    // What the angle depends on besides the link point, from the fields as
+    // they are now: for computations that must not touch the servo itself.
+    servoGeometry Geometry();
 
     bool m_bReachable = false;      // the last ComputeAngle found a solution
     Vector3 m_linkPoint;            // platform link point, scene coordinates
@@ -89,6 +95,24 @@ private:
     bool m_bLeverValid = false;
 
     const rotationTrig& HousingTrig();
+
+    // The last solution and what it was computed from. A move computes all
+    // servos side by side when the first of them is asked (SolveAllServos);
+    // the others then find their answer here, valid exactly while geometry
+    // and link point are the same to the bit.
+    struct solveCache {
+        bool bValid = false;
+        servoGeometry geometry;
+        Vector3 linkPoint;
+        Vector3 localLinkPoint;
+        float fAngle = 0.0f;
+        ServoSolve result = ServoSolve::OutOfReach;
+    };
+    solveCache m_cache;
+
+    bool CacheHolds(const servoGeometry& geometry, const Vector3& linkPoint) const;
+    // Solves every servo for the platform's pose now, into their caches.
+    static void SolveAllServos();
 };
 
 // All servos in creation order; a servo adds itself in its constructor and

@@ -142,6 +142,7 @@ void COpenGLScene::LoadSceneSettings()
     flag("plattform_debug", SHOW_PLATTFORM_DEBUG);
     flag("link_debug", SHOW_LINK_DEBUG);
     flag("markers_show", SHOW_MARKERS);
+    flag("workspace_show", SHOW_WORKSPACE);
     m_markersColor = GetVector(kSceneSection, "markers_color");
     m_backgroundColor = GetVector(kSceneSection, "background_color");
     m_bLighting = GetInt(kSceneSection, "lighting") > 0;

@@ -13,6 +13,7 @@ constexpr std::uint32_t SHOW_MARKERS = 8;           // "markers_show"
 constexpr std::uint32_t SHOW_SERVO_DEBUG = 16;      // "servo_debug"
 constexpr std::uint32_t SHOW_PLATTFORM_DEBUG = 32;  // "plattform_debug"
 constexpr std::uint32_t SHOW_LINK_DEBUG = 64;       // "link_debug"
+constexpr std::uint32_t SHOW_WORKSPACE = 128;       // "workspace_show"
 
 // Values of COpenGLScene::m_mouseMode.
 constexpr int MOUSE_NONE = 35000;

@@ -11,6 +11,7 @@
 #include "sceneobjects/openglobject.h"
 #include "scene/opengllight.h"
 #include "scene/openglscene.h"
+#include "scene/workspacedrawing.h"
 
 namespace {
 
@@ -244,6 +245,10 @@ void COpenGLScene::DrawScene()
     DrawObjects();
     glDepthMask(GL_TRUE);
     DrawObjects();
+
+    // The reachable workspace last: it is translucent.
+    if ((m_showFlags & SHOW_WORKSPACE) && theWorkspaceDrawing)
+        theWorkspaceDrawing->Draw(m_bLighting);
 }
 
 void COpenGLScene::PlaceLights(bool bFixed)

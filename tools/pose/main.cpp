@@ -7,11 +7,17 @@
 // With --script it plays a script file instead, without waiting: from the
 // configuration's platform pose, every part as the playback takes it (all
 // steps, interpolated and relative parts alike), one line per part.
+//
+// With --workspace it prints how far the platform can go from the
+// configuration's platform pose along each axis and the volume it can reach
+// there at that orientation, optionally with the reachable grid points as CSV.
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,6 +27,7 @@
 #include "link/servocommands.h"
 #include "model/hexapod.h"
 #include "model/plattform.h"
+#include "model/workspace.h"
 #include "recorder/scriptfile.h"
 #include "recorder/scriptsteps.h"
 
@@ -28,6 +35,7 @@ namespace {
 
 const char* const kUsage =
     "usage: kelmarind-pose [--config FILE] [--script FILE]\n"
+    "       kelmarind-pose [--config FILE] --workspace [--step CM] [--csv FILE]\n"
     "Reads poses \"x y z A B C\" (cm, degrees) from standard input, one per line,\n"
     "and prints for each the servo batch the program would send, or\n"
     "\"unreachable: servo N\". The configuration is Kelmarind.ini in the working\n"
@@ -35,7 +43,13 @@ const char* const kUsage =
     "With --script, plays the script file (as recordfile.txt) from the\n"
     "configuration's platform pose without waiting and prints one line per part:\n"
     "\"N: \" and the batch of the pose the part ends on, \"N: unreachable: servo K\"\n"
-    "or \"N: skipped\".\n";
+    "or \"N: skipped\".\n"
+    "With --workspace, prints from the configuration's platform pose the lines\n"
+    "\"x MIN MAX\", \"y ...\", \"z ...\" (cm, in steps of --step, default 0.25),\n"
+    "\"A MIN MAX\", \"B ...\", \"C ...\" (whole degrees): how far each axis can go\n"
+    "with every pose on the way reachable; then \"volume V\" (cm^3): the grid\n"
+    "points reachable from the pose at its orientation. --csv FILE writes those\n"
+    "points as \"x,y,z\" lines. An unreachable pose prints \"unreachable: servo N\".\n";
 
 // Splits a line at blanks, tabs and commas and reads each piece as a whole
 // number in the C locale's notation. False unless there are exactly six.
@@ -98,6 +112,91 @@ void DryRunScript(const std::deque<scriptPartForHexapod>& parts)
     std::fflush(stdout);
 }
 
+// Fixed-point text without the user's locale; never "-0.00".
+std::string Fixed(double value, int decimals)
+{
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value + 0.0, std::chars_format::fixed, decimals);
+    std::string text(buf, result.ptr);
+    if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-')
+        text.erase(0, 1);
+    return text;
+}
+
+// The shortest text that reads back as the same float.
+std::string Shortest(float value)
+{
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value + 0.0f);
+    return std::string(buf, result.ptr);
+}
+
+bool WriteCsv(const std::string& path, const workspaceGrid& grid)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    std::string line;
+    for (int k = 0; k < grid.nz; ++k) {
+        for (int j = 0; j < grid.ny; ++j) {
+            for (int i = 0; i < grid.nx; ++i) {
+                if (!grid.At(i, j, k))
+                    continue;
+                const Vector3 p = grid.PointAt(i, j, k);
+                line = Shortest(p.x) + "," + Shortest(p.y) + "," + Shortest(p.z) + "\n";
+                out << line;
+            }
+        }
+    }
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// The seven lines of --workspace. Returns the exit status.
+int PrintWorkspace(float step, const std::string& csvPath)
+{
+    Pose pose;
+    if (thePlattform) {
+        pose.position = thePlattform->GetPosition();
+        pose.orientation = thePlattform->GetOrientation();
+    }
+    const hexapodGeometry geometry = CaptureHexapodGeometry();
+    const workspaceRanges ranges = ComputeRanges(geometry, pose, step);
+    if (ranges.failedServo != 0) {
+        std::printf("unreachable: servo %d\n", ranges.failedServo);
+        return 1;
+    }
+    static const char* const kAxes[6] = {"x", "y", "z", "A", "B", "C"};
+    for (int a = 0; a < 6; ++a) {
+        const int decimals = a < 3 ? 2 : 0;
+        std::printf("%s %s %s\n", kAxes[a], Fixed(ranges.lo[a], decimals).c_str(),
+                    Fixed(ranges.hi[a], decimals).c_str());
+    }
+    std::fflush(stdout);
+
+    workspaceGrid grid;
+    const WorkspaceResult result = ComputeWorkspace(geometry, pose, step, grid);
+    if (result == WorkspaceResult::TooFine) {
+        std::fprintf(stderr, "kelmarind-pose: the step is too small for this machine's workspace\n");
+        return 1;
+    }
+    std::printf("volume %s\n", Fixed(grid.Volume(), 1).c_str());
+    std::fflush(stdout);
+    if (!csvPath.empty() && !WriteCsv(csvPath, grid)) {
+        std::fprintf(stderr, "kelmarind-pose: cannot write %s\n", csvPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// A step in cm: a positive finite number, nothing else.
+bool ParseStep(const char* text, float& step)
+{
+    const char* last = text + std::strlen(text);
+    const auto result = std::from_chars(text, last, step);
+    return result.ec == std::errc() && result.ptr == last && step > 0.0f && std::isfinite(step);
+}
+
 class CStderrOnlyMessageBox : public IMessageBox {
 public:
     MessageAnswer Show(const std::string& text, MessageIcon, MessageButtons) override
@@ -113,11 +212,22 @@ int main(int argc, char** argv)
 {
     std::string configPath = "Kelmarind.ini";
     std::string scriptPath;
+    std::string csvPath;
+    bool bWorkspace = false;
+    bool bStepGiven = false;
+    float step = 0.25f;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
             configPath = argv[++i];
         } else if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
             scriptPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--workspace") == 0) {
+            bWorkspace = true;
+        } else if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc && ParseStep(argv[i + 1], step)) {
+            bStepGiven = true;
+            ++i;
+        } else if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc) {
+            csvPath = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -125,6 +235,12 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stderr);
             return 2;
         }
+    }
+
+    // --step and --csv belong to --workspace, which plays no script.
+    if ((!bWorkspace && (bStepGiven || !csvPath.empty())) || (bWorkspace && !scriptPath.empty())) {
+        std::fputs(kUsage, stderr);
+        return 2;
     }
 
     CStderrOnlyMessageBox messages;
@@ -149,7 +265,10 @@ int main(int argc, char** argv)
         ini.SetFileName("");  // a dry run never writes the configuration
 
         CreateHexapod();
-        if (!scriptPath.empty()) {
+        if (bWorkspace) {
+            const int status = PrintWorkspace(step, csvPath);
+            allRead = allRead && status == 0;
+        } else if (!scriptPath.empty()) {
             DryRunScript(parts);
         } else {
             std::string line;

@@ -1,0 +1,162 @@
+#include "model/workspacesurface.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+struct point {
+    double x;
+    double y;
+    double z;
+};
+
+point Sub(const point& a, const point& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+point Cross(const point& a, const point& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+void Push(std::vector<float>& out, const point& p)
+{
+    out.push_back(static_cast<float>(p.x));
+    out.push_back(static_cast<float>(p.y));
+    out.push_back(static_cast<float>(p.z));
+}
+
+// The cropped cube lattice around the set cells.
+class CSurfaceNet {
+public:
+    explicit CSurfaceNet(const workspaceGrid& grid)
+        : m_grid(grid)
+    {
+        m_lo = {grid.nx, grid.ny, grid.nz};
+        m_hi = {-1, -1, -1};
+        for (int k = 0; k < grid.nz; ++k)
+            for (int j = 0; j < grid.ny; ++j)
+                for (int i = 0; i < grid.nx; ++i)
+                    if (grid.cells[grid.Index(i, j, k)]) {
+                        m_lo = {std::min(m_lo[0], i), std::min(m_lo[1], j), std::min(m_lo[2], k)};
+                        m_hi = {std::max(m_hi[0], i), std::max(m_hi[1], j), std::max(m_hi[2], k)};
+                    }
+        // Cubes from one below the lowest set cell to the highest one.
+        for (int a = 0; a < 3; ++a) {
+            m_lo[a] -= 1;
+            m_size[a] = std::max(0, m_hi[a] - m_lo[a] + 1);
+        }
+        m_vertex.assign(static_cast<std::size_t>(m_size[0]) * m_size[1] * m_size[2], -1);
+    }
+
+    workspaceSurface Build()
+    {
+        workspaceSurface surface;
+        if (m_grid.connected == 0)
+            return surface;
+        // Every edge between a set and an unset grid point gets a quad of the
+        // four cubes around it.
+        for (int k = m_lo[2]; k <= m_hi[2] + 1; ++k)
+            for (int j = m_lo[1]; j <= m_hi[1] + 1; ++j)
+                for (int i = m_lo[0]; i <= m_hi[0] + 1; ++i) {
+                    const bool here = m_grid.At(i, j, k);
+                    for (int axis = 0; axis < 3; ++axis) {
+                        const int di = axis == 0;
+                        const int dj = axis == 1;
+                        const int dk = axis == 2;
+                        const bool there = m_grid.At(i + di, j + dj, k + dk);
+                        if (here == there)
+                            continue;
+                        std::array<std::array<int, 3>, 4> cubes;
+                        if (axis == 0)
+                            cubes = {{{i, j - 1, k - 1}, {i, j, k - 1}, {i, j, k}, {i, j - 1, k}}};
+                        else if (axis == 1)
+                            cubes = {{{i - 1, j, k - 1}, {i - 1, j, k}, {i, j, k}, {i, j, k - 1}}};
+                        else
+                            cubes = {{{i - 1, j - 1, k}, {i, j - 1, k}, {i, j, k}, {i - 1, j, k}}};
+                        point q[4];
+                        for (int c = 0; c < 4; ++c)
+                            q[c] = CubeVertex(cubes[c][0], cubes[c][1], cubes[c][2]);
+                        // Outward: from the set point toward the unset one.
+                        const point outward{here ? double(di) : -double(di), here ? double(dj) : -double(dj),
+                                            here ? double(dk) : -double(dk)};
+                        AddQuad(surface, q, outward);
+                    }
+                }
+        return surface;
+    }
+
+private:
+    point GridPoint(int i, int j, int k) const
+    {
+        const double s = m_grid.step;
+        return {m_grid.origin.x + (i - m_grid.i0) * s, m_grid.origin.y + (j - m_grid.j0) * s,
+                m_grid.origin.z + (k - m_grid.k0) * s};
+    }
+
+    // The mean of the midpoints of the crossed edges of the cube whose lowest
+    // corner is (i, j, k); computed once per cube.
+    point CubeVertex(int i, int j, int k)
+    {
+        const std::size_t index =
+            (static_cast<std::size_t>(k - m_lo[2]) * m_size[1] + (j - m_lo[1])) * m_size[0] + (i - m_lo[0]);
+        if (m_vertex[index] >= 0)
+            return m_points[static_cast<std::size_t>(m_vertex[index])];
+        static const int kEdges[12][2][3] = {
+            {{0, 0, 0}, {1, 0, 0}}, {{0, 1, 0}, {1, 1, 0}}, {{0, 0, 1}, {1, 0, 1}}, {{0, 1, 1}, {1, 1, 1}},
+            {{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{0, 0, 1}, {0, 1, 1}}, {{1, 0, 1}, {1, 1, 1}},
+            {{0, 0, 0}, {0, 0, 1}}, {{1, 0, 0}, {1, 0, 1}}, {{0, 1, 0}, {0, 1, 1}}, {{1, 1, 0}, {1, 1, 1}},
+        };
+        point sum{0, 0, 0};
+        int crossed = 0;
+        for (const auto& e : kEdges) {
+            const bool a = m_grid.At(i + e[0][0], j + e[0][1], k + e[0][2]);
+            const bool b = m_grid.At(i + e[1][0], j + e[1][1], k + e[1][2]);
+            if (a == b)
+                continue;
+            const point pa = GridPoint(i + e[0][0], j + e[0][1], k + e[0][2]);
+            const point pb = GridPoint(i + e[1][0], j + e[1][1], k + e[1][2]);
+            sum = {sum.x + (pa.x + pb.x) * 0.5, sum.y + (pa.y + pb.y) * 0.5, sum.z + (pa.z + pb.z) * 0.5};
+            ++crossed;
+        }
+        const point p = crossed > 0 ? point{sum.x / crossed, sum.y / crossed, sum.z / crossed}
+                                    : GridPoint(i, j, k);
+        m_vertex[index] = static_cast<int>(m_points.size());
+        m_points.push_back(p);
+        return p;
+    }
+
+    static void AddQuad(workspaceSurface& surface, point q[4], const point& outward)
+    {
+        point n = Cross(Sub(q[1], q[0]), Sub(q[2], q[0]));
+        if (n.x * outward.x + n.y * outward.y + n.z * outward.z < 0.0)
+            std::swap(q[1], q[3]);
+        const point tris[2][3] = {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}};
+        for (const auto& t : tris) {
+            point normal = Cross(Sub(t[1], t[0]), Sub(t[2], t[0]));
+            const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+            normal = length > 0.0 ? point{normal.x / length, normal.y / length, normal.z / length} : outward;
+            for (const point& v : t) {
+                Push(surface.vertices, v);
+                Push(surface.normals, normal);
+            }
+        }
+    }
+
+    const workspaceGrid& m_grid;
+    std::array<int, 3> m_lo{};
+    std::array<int, 3> m_hi{};
+    std::array<int, 3> m_size{};
+    std::vector<int> m_vertex;
+    std::vector<point> m_points;
+};
+
+}  // namespace
+
+workspaceSurface BuildWorkspaceSurface(const workspaceGrid& grid)
+{
+    return CSurfaceNet(grid).Build();
+}

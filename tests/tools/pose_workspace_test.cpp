@@ -1,0 +1,149 @@
+// kelmarind-pose --workspace on the demo hexapod: seven lines that agree with
+// the reach table of docs/demo-hexapod.md, the CSV of the reachable points,
+// and clear refusals of what it cannot do.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "childprocess.h"
+#include "tempdir.h"
+
+namespace {
+
+const std::string kDemo = KELMARIND_EXAMPLES_DIR "/Kelmarind.ini";
+
+struct ToolRun {
+    int status;
+    std::string output;
+    std::string error;
+};
+
+ToolRun RunTool(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{KELMARIND_POSE_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    CChildProcess tool(argv);
+    EXPECT_TRUE(tool.Started());
+    tool.CloseInput();
+    const int status = tool.Wait(60000);
+    return {status, tool.Output(), tool.Error()};
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// "name MIN MAX" read without the user's locale.
+bool ReadRange(const std::string& line, const std::string& name, double& lo, double& hi)
+{
+    if (line.rfind(name + " ", 0) != 0)
+        return false;
+    const char* p = line.data() + name.size() + 1;
+    const char* end = line.data() + line.size();
+    auto first = std::from_chars(p, end, lo);
+    if (first.ec != std::errc() || first.ptr == end || *first.ptr != ' ')
+        return false;
+    auto second = std::from_chars(first.ptr + 1, end, hi);
+    return second.ec == std::errc() && second.ptr == end;
+}
+
+}  // namespace
+
+TEST(PoseWorkspace, DemoRangesAgreeWithTheReachTable)
+{
+    const ToolRun run = RunTool({"--config", kDemo, "--workspace"});
+    ASSERT_EQ(run.status, 0) << run.error;
+    const std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 7u) << run.output;
+
+    struct axis {
+        const char* name;
+        double lo;
+        double hi;
+        double tolerance;
+        int decimals;
+    };
+    const axis axes[6] = {
+        {"x", -9, 9, 0.5, 2}, {"y", -5, 5, 0.5, 2}, {"z", -9, 10, 0.5, 2},
+        {"A", -67, 67, 1, 0}, {"B", -40, 43, 1, 0}, {"C", -36, 36, 1, 0},
+    };
+    for (int a = 0; a < 6; ++a) {
+        double lo = 0;
+        double hi = 0;
+        ASSERT_TRUE(ReadRange(lines[a], axes[a].name, lo, hi)) << lines[a];
+        EXPECT_NEAR(lo, axes[a].lo, axes[a].tolerance) << lines[a];
+        EXPECT_NEAR(hi, axes[a].hi, axes[a].tolerance) << lines[a];
+        const std::size_t dot = lines[a].find('.');
+        if (axes[a].decimals == 0)
+            EXPECT_EQ(dot, std::string::npos) << lines[a];
+        else
+            EXPECT_EQ(lines[a].size() - lines[a].rfind('.') - 1, 2u) << lines[a];
+    }
+    ASSERT_EQ(lines[6].rfind("volume ", 0), 0u) << lines[6];
+    EXPECT_EQ(lines[6].size() - lines[6].rfind('.') - 1, 1u) << lines[6];
+}
+
+TEST(PoseWorkspace, CsvHoldsTheCountedPoints)
+{
+    CTempDir dir;
+    const std::string csv = dir.File("points.csv");
+    const ToolRun run = RunTool({"--config", kDemo, "--workspace", "--step", "0.5", "--csv", csv});
+    ASSERT_EQ(run.status, 0) << run.error;
+    const std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 7u);
+    double volume = 0;
+    const std::string& v = lines[6];
+    ASSERT_EQ(std::from_chars(v.data() + 7, v.data() + v.size(), volume).ec, std::errc());
+
+    const std::vector<std::string> points = Lines(ReadTextFile(csv));
+    EXPECT_NEAR(static_cast<double>(points.size()) * 0.125, volume, 0.05);
+    bool centreFound = false;
+    for (const std::string& point : points) {
+        ASSERT_EQ(std::count(point.begin(), point.end(), ','), 2) << point;
+        centreFound = centreFound || point == "0,21,0";
+    }
+    EXPECT_TRUE(centreFound);
+}
+
+TEST(PoseWorkspace, UnreachableStartPoseNamesTheServo)
+{
+    CTempDir dir;
+    std::string ini = ReadTextFile(kDemo);
+    const std::size_t at = ini.find("position=0,21,0");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 15, "position=0,60,0");
+    WriteTextFile(dir.File("far.ini"), ini);
+    const ToolRun run = RunTool({"--config", dir.File("far.ini"), "--workspace"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "unreachable: servo 1\n");
+}
+
+TEST(PoseWorkspace, BadStepsAndMisplacedOptionsGetTheUsage)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--workspace", "--step", "0"},
+             {"--workspace", "--step", "-1"},
+             {"--workspace", "--step", "0,25"},
+             {"--workspace", "--step", "nan"},
+             {"--workspace", "--step"},
+             {"--step", "0.5"},
+             {"--csv", "x.csv"},
+         }) {
+        std::vector<std::string> withConfig{"--config", kDemo};
+        withConfig.insert(withConfig.end(), args.begin(), args.end());
+        const ToolRun run = RunTool(withConfig);
+        EXPECT_EQ(run.status, 2) << args.back();
+        EXPECT_NE(run.error.find("usage:"), std::string::npos) << args.back();
+        EXPECT_EQ(run.output, "");
+    }
+}
