@@ -58,7 +58,7 @@ TEST_F(DataExchangeControls, ShowAndReadBackEveryKind)
     } cases[] = {
         {1, 2, 160, "GL_DIFFUSE"},
         {0, 0, 0, "GL_AMBIENT"},
-        {1, -1, 200, ""},  // -1 clears the radio group; "" selects no item
+        {1, -1, 200, "GL_AMBIENT"},  // -1 clears the radio group
     };
     for (const auto& c : cases) {
         int check = c.check;
@@ -67,7 +67,7 @@ TEST_F(DataExchangeControls, ShowAndReadBackEveryKind)
         std::string combo = c.combo;
         CDataExchange show(&m_dialog, false);
         show.Check(10, check);
-        show.Radio(20, 3, radio);
+        show.Radio(20, 22, radio);
         show.Slider(30, slider);
         show.ComboText(40, combo);
         for (int i = 0; i < 3; ++i) {
@@ -79,7 +79,7 @@ TEST_F(DataExchangeControls, ShowAndReadBackEveryKind)
         combo = "x";
         CDataExchange read(&m_dialog, true);
         read.Check(10, check);
-        read.Radio(20, 3, radio);
+        read.Radio(20, 22, radio);
         read.Slider(30, slider);
         read.ComboText(40, combo);
         EXPECT_EQ(check, c.check);
@@ -87,6 +87,11 @@ TEST_F(DataExchangeControls, ShowAndReadBackEveryKind)
         EXPECT_EQ(slider, c.slider);
         EXPECT_EQ(combo, c.combo);
     }
+
+    // A text that is not in the list leaves the selection as it is.
+    std::string unknown = "GL_SPECULAR";
+    CDataExchange(&m_dialog, false).ComboText(40, unknown);
+    EXPECT_EQ(m_combo->currentText(), "GL_AMBIENT");
 }
 
 TEST_F(DataExchangeControls, MissingControlsLeaveTheFieldsAlone)
@@ -97,7 +102,7 @@ TEST_F(DataExchangeControls, MissingControlsLeaveTheFieldsAlone)
     read.Check(99, value);
     read.Slider(99, value);
     read.ComboText(99, text);
-    read.Radio(90, 3, value);  // no button of the group exists: none checked
+    read.Radio(90, 92, value);  // no button of the group exists: none checked
     EXPECT_EQ(text, "kept");
     EXPECT_EQ(value, -1);
 }
