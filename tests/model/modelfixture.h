@@ -6,7 +6,7 @@
 #include "fakesound.h"
 #include "model/plattform.h"
 #include "model/servo.h"
-#include "scene/openglobject.h"
+#include "sceneobjects/openglobject.h"
 
 // A fresh store (it becomes theIniFile) and a counting sound per test; the
 // model's process-wide lists are emptied through the destructors afterwards.
