@@ -12,6 +12,7 @@ packages=(
   libasound2-dev libcanberra-dev libsdl2-dev libspnav-dev
   xvfb xauth xdotool x11-utils
   locales socat
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -8,6 +8,7 @@
 // configuration's platform pose, every part as the playback takes it (all
 // steps, interpolated and relative parts alike), one line per part.
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "config/failurecause.h"
 #include "config/inifile.h"
 #include "config/messagebox.h"
 #include "link/servocommands.h"
@@ -98,6 +103,23 @@ void DryRunScript(const std::deque<scriptPartForHexapod>& parts)
     std::fflush(stdout);
 }
 
+// Under the store's message about a file it could not read: why, and what
+// helps, found by opening the file once more.
+void ReportOpenCause(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        char byte;
+        if (::read(fd, &byte, 1) < 0)
+            error = errno;
+        ::close(fd);
+    }
+    const std::string cause = FileFailureCause(error, path);
+    if (!cause.empty())
+        std::fprintf(stderr, "kelmarind-pose: %s\n", cause.c_str());
+}
+
 class CStderrOnlyMessageBox : public IMessageBox {
 public:
     MessageAnswer Show(const std::string& text, MessageIcon, MessageButtons) override
@@ -138,14 +160,17 @@ int main(int argc, char** argv)
         std::deque<scriptPartForHexapod> parts;
         if (!scriptPath.empty()) {
             ini.SetFileName(scriptPath);
-            if (ini.ReadFile())
+            if (ini.ReadFile()) {
                 ReadScriptParts(ini, parts);
-            else
+            } else {
+                ReportOpenCause(scriptPath);
                 allRead = false;
+            }
             ini.Clear();
         }
         ini.SetFileName(configPath);
-        ini.ReadFile();       // a missing file is reported and the defaults apply
+        if (!ini.ReadFile())  // a missing file is reported and the defaults apply
+            ReportOpenCause(configPath);
         ini.SetFileName("");  // a dry run never writes the configuration
 
         CreateHexapod();
