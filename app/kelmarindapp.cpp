@@ -274,12 +274,17 @@ void CKelmarindApp::ScheduleScreenshot()
                     window = top;
             }
         }
-        if (QScreen* screen = window->screen()) {
+        // A dialog draws itself; the main window comes from the screen, where
+        // the GL view is.
+        QPixmap shot;
+        if (window != m_pMainFrame.get()) {
+            shot = window->grab();
+        } else if (QScreen* screen = window->screen()) {
             const QRect r = window->frameGeometry();
-            const QPixmap shot = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-            if (shot.isNull() || !shot.save(file))
-                std::fprintf(stderr, "kelmarind: cannot write %s\n", file.toLocal8Bit().constData());
+            shot = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height());
         }
+        if (shot.isNull() || !shot.save(file))
+            std::fprintf(stderr, "kelmarind: cannot write %s\n", file.toLocal8Bit().constData());
         // A modal dialog's own loop ends first; the program then ends.
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();

@@ -40,7 +40,9 @@ for trial in $(seq 1 "$trials"); do
   rm -rf "$folder"; mkdir -p "$folder"
   old=$((trial * 1000))
   "$writer" once "$folder" "$old"
-  "$writer" loop "$folder" $((old + 1)) >"$work/out" 2>"$work/err" &
+  # Emptied here: a kill can come before the writer's own redirection.
+  : >"$work/out"
+  "$writer" loop "$folder" $((old + 1)) >>"$work/out" 2>"$work/err" &
   pid=$!
   sleep "$(printf '0.%03d' $((RANDOM % 80 + 1)))"
   kill -KILL "$pid" 2>/dev/null || true

@@ -23,14 +23,17 @@ stage() {
 # or benchmark that is not needed by one.
 test_targets=(config_tests sceneobjects_tests model_tests link_tests scene_tests input_tests
               recorder_tests dialogs_tests app_tests tools_tests)
-# ThreadSanitizer: the tests where threads move, play back, stop and exit at
-# once. Qt and Mesa are not built with it; tsan.supp says what it ignores there.
-tsan_targets=(model_tests link_tests recorder_tests app_tests)
+# ThreadSanitizer: the tests where threads move the platform at once (three
+# movers on one link, a playback with moves from the user-interface thread,
+# Stop and the end of the program during a playback). The Qt-based tests stay
+# out: Qt's own mutexes and queued calls work on futexes that ThreadSanitizer
+# cannot see, so every hand-over to the user-interface thread would be
+# reported as a race.
+tsan_targets=(model_tests link_tests recorder_tests)
 tsan_runs=(
   "tests/model/model_tests"
   "tests/link/link_tests"
   "tests/recorder/recorder_tests"
-  "tests/app/app_tests --gtest_filter=RecorderFrameTest.*:RecorderProgram.*:MainFrame*:RemoteKeypad*"
 )
 
 sanitizer_build() {
@@ -57,7 +60,7 @@ tsan_tests() {
     # shellcheck disable=SC2086 # the run is a command line
     (cd "$root/build-tsan" && \
       TSAN_OPTIONS="suppressions=$root/scripts/sanitizers/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1" \
-      LC_ALL=C.UTF-8 timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24" ./$run --gtest_brief=1) || failed=1
+      LC_ALL=C.UTF-8 timeout 900 ./$run --gtest_brief=1) || failed=1
   done
   return "$failed"
 }
