@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
@@ -82,6 +84,9 @@ CKelmarindApp::~CKelmarindApp()
     SetMoveHooks({});
     CMainFrame::SetScriptExistsHook({});
     m_serialCom.ClosePort();
+    // Saved here as well, while a failure (a full disk) can still be shown
+    // in a box; the store writes the same bytes once more as it goes.
+    theIniFile.WriteFile();
     SetSound(nullptr);
     m_pOwnSound.reset();
     SetMessageBox(nullptr);
@@ -247,14 +252,42 @@ void CKelmarindApp::ScheduleScreenshot()
     if (const char* delay = std::getenv("KELMARIND_SCREENSHOT_DELAY"))
         delayMs = std::atoi(delay);
     const QString file = QString::fromLocal8Bit(path);
+    // KELMARIND_SCREENSHOT_COMMAND=number first runs that menu command as the
+    // user would (a dialog opens) and grabs the window it opened.
+    const char* command = std::getenv("KELMARIND_SCREENSHOT_COMMAND");
+    const int nCommand = command ? std::atoi(command) : 0;
+    if (nCommand != 0) {
+        QTimer::singleShot(delayMs / 2, m_pMainFrame.get(), [this, nCommand] {
+            if (QAction* action = m_pMainFrame->Action(nCommand))
+                action->trigger();
+            else
+                m_pMainFrame->OnCommand(nCommand);
+        });
+    }
     QTimer::singleShot(delayMs, m_pMainFrame.get(), [this, file] {
-        CMainFrame* frame = m_pMainFrame.get();
-        if (QScreen* screen = frame->screen()) {
-            const QRect r = frame->frameGeometry();
-            const QPixmap shot = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-            if (shot.isNull() || !shot.save(file))
-                std::fprintf(stderr, "kelmarind: cannot write %s\n", file.toLocal8Bit().constData());
+        QWidget* window = m_pMainFrame.get();
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            window = modal;
+        } else {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top != window && top->isVisible() && qobject_cast<QDialog*>(top))
+                    window = top;
+            }
         }
-        CloseMainWindow();
+        // A dialog draws itself; the main window comes from the screen, where
+        // the GL view is.
+        QPixmap shot;
+        if (window != m_pMainFrame.get()) {
+            shot = window->grab();
+        } else if (QScreen* screen = window->screen()) {
+            const QRect r = window->frameGeometry();
+            shot = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height());
+        }
+        if (shot.isNull() || !shot.save(file))
+            std::fprintf(stderr, "kelmarind: cannot write %s\n", file.toLocal8Bit().constData());
+        // A modal dialog's own loop ends first; the program then ends.
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+        QTimer::singleShot(0, m_pMainFrame.get(), [this] { CloseMainWindow(); });
     });
 }

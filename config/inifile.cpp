@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "config/failurecause.h"
 #include "config/messagebox.h"
 #include "config/numbertext.h"
 
@@ -67,6 +68,18 @@ bool WriteAll(int fd, const std::string& data)
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+// The old file is still whole (the new one went to a temporary file), but
+// what the store holds now is not on disk: the user has to know.
+void ReportWriteFailure(const std::string& fileName, int error, const std::string& target)
+{
+    std::string text = "CIniFile::WriteFile()\n\nFehler beim Schreiben von " + fileName + ".\n"
+                       "Die bisherige Datei bleibt unverändert.";
+    const std::string cause = FileFailureCause(error, target);
+    if (!cause.empty())
+        text += "\n" + cause;
+    ShowMessage(text, MessageIcon::Error, MessageButtons::Ok);
 }
 
 // The file a name stands for: a symbolic link is followed, so a user who keeps
@@ -189,8 +202,10 @@ void CIniFile::WriteFile()
     const std::string target = ResolveTarget(m_strFileName);
     std::string temp = target + ".XXXXXX";
     int fd = mkstemp(temp.data());
-    if (fd < 0)
+    if (fd < 0) {
+        ReportWriteFailure(m_strFileName, errno, target);
         return;
+    }
     struct stat st;
     mode_t mode = 0;
     if (stat(target.c_str(), &st) == 0) {
@@ -202,9 +217,19 @@ void CIniFile::WriteFile()
     }
     fchmod(fd, mode);
     bool ok = WriteAll(fd, text) && fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0)
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
         std::remove(temp.c_str());
+        ReportWriteFailure(m_strFileName, error, target);
+    }
 }
 
 void CIniFile::Clear()

@@ -36,7 +36,8 @@ public:
     // Merges the file into the store. False (after a message) when the file
     // is missing or cannot be opened.
     bool ReadFile();
-    // Replaces the file with the whole store, atomically; silent on failure.
+    // Replaces the file with the whole store, atomically: a crash or a full
+    // disk leaves the old file whole, and a failure is reported to the user.
     void WriteFile();
     void Clear();
 

@@ -12,6 +12,7 @@
 
 #include "config/inifile.h"
 #include "config/messagebox.h"
+#include "link/portdiagnosis.h"
 #include "link/portnames.h"
 #include "link/portscan.h"
 
@@ -148,7 +149,8 @@ bool CSerialCom::OpenPort(int nPort)
     const std::string name = "COM" + std::to_string(n);
     const int fd = OpenDevice(n, true);
     if (fd < 0) {
-        ShowMessage("CSerialCom::OpenPort()\n\nFehler beim Öffnen von " + name + ".\nPort closed...");
+        ShowMessage("CSerialCom::OpenPort()\n\nFehler beim Öffnen von " + name + ".\nPort closed..."
+                    + PortFailureLine(n));
         return false;
     }
     if (!ConfigurePort(fd)) {
@@ -348,7 +350,7 @@ int CSerialCom::ChoosePort(int nPort) const
 {
     const std::uint32_t mask = ScanPorts();
     if (mask == 0) {
-        ShowMessage("Es ist kein serielles Port COM1 .. COM32 verfügbar!");
+        ShowMessage("Es ist kein serielles Port COM1 .. COM32 verfügbar!" + PortFailureLine(nPort));
         return 0;
     }
     // A number outside 1 to 32 names no port, so it is never available

@@ -41,6 +41,9 @@ while [ $# -gt 0 ]; do
 done
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Seconds the first build of the demo's two programs takes on a 2-core
+# machine (an estimate until measured on an idle machine; docs/performance.md).
+KELMARIND_DEMO_BUILD_SECONDS_2CORES=600
 build="${KELMARIND_BUILD:-$root/build}"
 demo="${KELMARIND_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/kelmarind-demo}"
 
@@ -56,7 +59,15 @@ EOF
 fi
 
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+
+# Only what the demo needs: the program and the virtual controller, not the
+# tests and benchmarks (scripts/build.sh builds everything).
+if [ ! -x "$build/app/kelmarind" ]; then
+  estimate=$(( (KELMARIND_DEMO_BUILD_SECONDS_2CORES * 2 / $(nproc) + 59) / 60 ))
+  echo "run-demo: first build of the program and the virtual controller: about $estimate min on $(nproc) cores"
+fi
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target kelmarind kelmarind-virtual-controller
 
 # The working folder, outside the repository.
 mkdir -p "$demo"

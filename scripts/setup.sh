@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool x11-utils openbox
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   locales socat
+  desktop-file-utils appstream
 )
 
 missing=()

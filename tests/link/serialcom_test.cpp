@@ -171,7 +171,7 @@ TEST_F(SerialComTest, NothingAvailableShowsTheMessage)
     EXPECT_FALSE(link.OpenPort(1));
     EXPECT_FALSE(link.IsOpen());
     ASSERT_EQ(m_messages.Count(), 1u);
-    EXPECT_EQ(m_messages.Messages()[0].text, kNoPort);
+    EXPECT_EQ(m_messages.Messages()[0].text.substr(0, kNoPort.size() + 1), kNoPort + "\n");
     EXPECT_EQ(m_messages.Messages()[0].icon, MessageIcon::Error);
     EXPECT_EQ(m_messages.Messages()[0].buttons, MessageButtons::Ok);
     EXPECT_TRUE(timer.Calls().empty());
@@ -189,7 +189,7 @@ TEST_F(SerialComTest, HeldPortIsNotAvailableToASecondLink)
 
     EXPECT_FALSE(second.OpenPort(3));
     ASSERT_EQ(m_messages.Count(), 1u);
-    EXPECT_EQ(m_messages.Messages()[0].text, kNoPort);
+    EXPECT_EQ(m_messages.Messages()[0].text.substr(0, kNoPort.size() + 1), kNoPort + "\n");
     EXPECT_TRUE(first.IsOpen());
 
     first.ClosePort();

@@ -124,7 +124,10 @@ TEST_F(ScriptFileTest, TheConfigurationStaysInMemoryWhenItCannotBeReadBack)
         CScript script(m_strScript, false);
         script.AddPart(1, 2, 3, 0, 0, 0, 10);
     }
-    EXPECT_EQ(m_messages.Count(), 1u);  // the store's "open" message
+    // The failed write of the configuration is told, then the store's "open" message.
+    ASSERT_EQ(m_messages.Count(), 2u);
+    EXPECT_EQ(m_messages.Messages()[0].text.rfind("CIniFile::WriteFile()\n\nFehler beim Schreiben von " + folder, 0), 0u);
+    EXPECT_NE(m_messages.Messages()[1].text.find(".open() von " + folder), std::string::npos);
     EXPECT_EQ(m_ini.GetFileName(), folder);
     EXPECT_EQ(m_ini.GetString("plattform", "incr_translation"), "0.5");
     EXPECT_EQ(m_ini.GetString("COM", "connect"), "3");

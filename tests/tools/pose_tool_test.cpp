@@ -79,3 +79,22 @@ TEST(PoseTool, AMissingConfigurationIsReportedAndNothingIsReachable)
     EXPECT_EQ(run.output, "unreachable: servo 1\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("Kelmarind.ini")));
 }
+
+TEST(PoseTool, AFileThatCannotBeReadGetsALineWithTheCause)
+{
+    CTempDir dir;
+    std::filesystem::create_directory(dir.File("folder.ini"));
+    const struct {
+        std::vector<std::string> args;
+        std::string cause;
+    } cases[] = {
+        {{"--config", dir.File("missing.ini")}, "Ursache: " + dir.File("missing.ini") + " ist nicht vorhanden."},
+        {{"--config", dir.File("folder.ini")}, "Ursache: " + dir.File("folder.ini") + " ist ein Ordner."},
+        {{"--script", dir.File("missing.txt")}, "Ursache: " + dir.File("missing.txt") + " ist nicht vorhanden."},
+    };
+    for (const auto& c : cases) {
+        const PoseRun run = RunPoseTool(c.args, "", dir.Path().string());
+        EXPECT_NE(run.error.find("CIniFile::ReadFile()"), std::string::npos) << run.error;
+        EXPECT_NE(run.error.find("kelmarind-pose: " + c.cause), std::string::npos) << run.error;
+    }
+}

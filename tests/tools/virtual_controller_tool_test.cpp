@@ -53,3 +53,15 @@ TEST(VirtualControllerTool, PrintsItsPathShowsBatchesAndKeepsTheLink)
     EXPECT_FALSE(std::filesystem::exists(link)) << "the link is removed at exit";
     EXPECT_FALSE(controller.Output().empty());
 }
+
+TEST(VirtualControllerTool, ALinkItCannotMakeIsReportedWithTheCause)
+{
+    CTempDir dir;
+    const std::string link = dir.File("no-such-folder/servo-controller");
+    CChildProcess controller({KELMARIND_VIRTUAL_CONTROLLER, "--link", link});
+    ASSERT_TRUE(controller.Started());
+    EXPECT_EQ(controller.Wait(10000), 1);
+    const std::string error = controller.Error();
+    EXPECT_NE(error.find("cannot link " + link), std::string::npos) << error;
+    EXPECT_NE(error.find("Ursache: " + link + " ist nicht vorhanden."), std::string::npos) << error;
+}

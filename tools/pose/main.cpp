@@ -12,6 +12,7 @@
 // configuration's platform pose along each axis and the volume it can reach
 // there at that orientation, optionally with the reachable grid points as CSV.
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "config/failurecause.h"
 #include "config/inifile.h"
 #include "config/messagebox.h"
 #include "link/servocommands.h"
@@ -197,6 +202,23 @@ bool ParseStep(const char* text, float& step)
     return result.ec == std::errc() && result.ptr == last && step > 0.0f && std::isfinite(step);
 }
 
+// Under the store's message about a file it could not read: why, and what
+// helps, found by opening the file once more.
+void ReportOpenCause(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        char byte;
+        if (::read(fd, &byte, 1) < 0)
+            error = errno;
+        ::close(fd);
+    }
+    const std::string cause = FileFailureCause(error, path);
+    if (!cause.empty())
+        std::fprintf(stderr, "kelmarind-pose: %s\n", cause.c_str());
+}
+
 class CStderrOnlyMessageBox : public IMessageBox {
 public:
     MessageAnswer Show(const std::string& text, MessageIcon, MessageButtons) override
@@ -254,14 +276,17 @@ int main(int argc, char** argv)
         std::deque<scriptPartForHexapod> parts;
         if (!scriptPath.empty()) {
             ini.SetFileName(scriptPath);
-            if (ini.ReadFile())
+            if (ini.ReadFile()) {
                 ReadScriptParts(ini, parts);
-            else
+            } else {
+                ReportOpenCause(scriptPath);
                 allRead = false;
+            }
             ini.Clear();
         }
         ini.SetFileName(configPath);
-        ini.ReadFile();       // a missing file is reported and the defaults apply
+        if (!ini.ReadFile())  // a missing file is reported and the defaults apply
+            ReportOpenCause(configPath);
         ini.SetFileName("");  // a dry run never writes the configuration
 
         CreateHexapod();

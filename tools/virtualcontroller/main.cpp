@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "config/failurecause.h"
 #include "tools/virtualcontroller/keyreader.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
 
@@ -127,7 +128,9 @@ int main(int argc, char** argv)
     });
 
     if (!controller.Start(bLineSpeed ? CVirtualController::kLineSpeed : 0)) {
-        std::fprintf(stderr, "kelmarind-virtual-controller: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+        const int error = errno;
+        std::fprintf(stderr, "kelmarind-virtual-controller: cannot open a pseudo-terminal: %s\n%s\n",
+                     std::strerror(error), FileFailureCause(error, "/dev/ptmx").c_str());
         return 1;
     }
     const std::string slavePath = controller.SlavePath();
@@ -143,7 +146,9 @@ int main(int argc, char** argv)
             ::unlink(linkPath.c_str());  // left behind by an earlier run
         }
         if (::symlink(slavePath.c_str(), linkPath.c_str()) != 0) {
-            std::fprintf(stderr, "kelmarind-virtual-controller: cannot link %s: %s\n", linkPath.c_str(), std::strerror(errno));
+            const int error = errno;
+            std::fprintf(stderr, "kelmarind-virtual-controller: cannot link %s: %s\n%s\n", linkPath.c_str(),
+                         std::strerror(error), FileFailureCause(error, linkPath).c_str());
             return 1;
         }
         std::printf("linked %s -> %s\n", linkPath.c_str(), slavePath.c_str());

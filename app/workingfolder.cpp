@@ -1,0 +1,138 @@
+#include "app/workingfolder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "config/failurecause.h"
+#include "config/messagebox.h"
+
+namespace fs = std::filesystem;
+
+const char* const kWorkingFolderUsage =
+    "Aufruf: kelmarind [ORDNER]\n"
+    "        kelmarind --desktop\n"
+    "\n"
+    "Ohne ORDNER arbeitet Kelmarind im aktuellen Ordner: dort liegen Kelmarind.ini,\n"
+    "recordfile.txt und der Ordner Geometrie. Mit ORDNER arbeitet es dort.\n"
+    "--desktop (so startet das Menü der Arbeitsumgebung) arbeitet im eigenen Ordner\n"
+    "$XDG_DATA_HOME/kelmarind (~/.local/share/kelmarind); beim ersten Start wird er\n"
+    "angelegt und das Demo-Hexapod hineinkopiert.\n";
+
+namespace {
+
+void ReportFolderFailure(const std::string& folder, int error)
+{
+    std::string text = "Kelmarind\n\nDer Arbeitsordner " + folder + " kann nicht benutzt werden.";
+    const std::string cause = FileFailureCause(error, folder);
+    if (!cause.empty())
+        text += "\n" + cause;
+    ShowMessage(text, MessageIcon::Error, MessageButtons::Ok);
+}
+
+// Copies from over to, but no file that is there already: the user's own
+// configuration and geometry always win.
+bool CopyMissing(const fs::path& from, const fs::path& to, std::error_code& ec)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
+        const fs::path target = to / entry.path().filename();
+        if (entry.is_directory(ec)) {
+            fs::create_directories(target, ec);
+            if (ec || !CopyMissing(entry.path(), target, ec))
+                return false;
+        } else if (!fs::exists(target, ec)) {
+            fs::copy_file(entry.path(), target, ec);
+            if (ec)
+                return false;
+        }
+    }
+    return !ec;
+}
+
+}  // namespace
+
+workingFolderChoice ChooseWorkingFolder(const std::vector<std::string>& arguments)
+{
+    workingFolderChoice choice;
+    for (const std::string& arg : arguments) {
+        if (arg == "--help" || arg == "-h") {
+            choice.kind = workingFolderChoice::Kind::Help;
+            return choice;
+        }
+        if (arg == "--desktop") {
+            if (choice.kind == workingFolderChoice::Kind::Current)
+                choice.kind = workingFolderChoice::Kind::Desktop;
+        } else if (!arg.empty() && arg[0] == '-') {
+            choice.kind = workingFolderChoice::Kind::Error;
+            choice.error = "unbekannte Option " + arg;
+            return choice;
+        } else if (!choice.folder.empty()) {
+            choice.kind = workingFolderChoice::Kind::Error;
+            choice.error = "nur ein Ordner ist möglich";
+            return choice;
+        } else {
+            // A folder given by name wins over --desktop.
+            choice.kind = workingFolderChoice::Kind::Folder;
+            choice.folder = arg;
+        }
+    }
+    return choice;
+}
+
+std::string DesktopWorkingFolder()
+{
+    // XDG: a relative XDG_DATA_HOME is invalid and is ignored.
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/')
+        return (fs::path(dataHome) / "kelmarind").string();
+    const char* home = std::getenv("HOME");
+    return (fs::path(home && *home ? home : "/") / ".local/share/kelmarind").string();
+}
+
+std::string FindDemoFolder(const std::string& programDir)
+{
+    std::error_code ec;
+    const fs::path installed = fs::path(programDir) / ".." / "share" / "kelmarind" / "demo";
+    if (fs::exists(installed / "Kelmarind.ini", ec))
+        return fs::weakly_canonical(installed, ec).string();
+#ifdef KELMARIND_SOURCE_DEMO_DIR
+    if (fs::exists(fs::path(KELMARIND_SOURCE_DEMO_DIR) / "Kelmarind.ini", ec))
+        return KELMARIND_SOURCE_DEMO_DIR;
+#endif
+    return {};
+}
+
+bool EnterDesktopFolder(const std::string& folder, const std::string& demoFolder)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        ReportFolderFailure(folder, ec.value());
+        return false;
+    }
+    // Only a folder without a configuration gets the demo: after the first
+    // start it is the user's own.
+    if (!demoFolder.empty() && !fs::exists(fs::path(folder) / "Kelmarind.ini", ec)
+        && !CopyMissing(demoFolder, folder, ec)) {
+        ReportFolderFailure(folder, ec.value());
+        return false;
+    }
+    return EnterFolder(folder);
+}
+
+bool EnterFolder(const std::string& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        ReportFolderFailure(folder, fs::exists(folder) ? ENOTDIR : ENOENT);
+        return false;
+    }
+    if (::chdir(folder.c_str()) != 0) {
+        ReportFolderFailure(folder, errno);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Makes the pictures of the user guide (docs/images/*.png) under a virtual
+# display: the program runs on a fresh copy of the demo, once per picture;
+# each dialog is opened through its menu command as a user would open it, so
+# the pictures show the dialogs as the program has them now.
+#   bash scripts/screenshots.sh            (builds the program first)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${KELMARIND_BUILD:-$root/build}"
+out="$root/docs/images"
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target kelmarind >/dev/null
+
+# Picture name and the menu command that opens its window (0: the main
+# window alone). The numbers are the program's command numbers.
+shots=(
+  "hauptfenster 0"
+  "licht 32882"
+  "szene 32872"
+  "viewpoints 32871"
+  "objekte 32902"
+  "servos 32903"
+  "plattform 32904"
+  "servotester 32891"
+  "schnittstelle 32892"
+  "tastatur 32934"
+  "joystick 32933"
+  "3d-maus 32935"
+  "info 57664"
+)
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$out"
+
+# One virtual display for all pictures.
+cat >"$work/run.sh" <<'INNER'
+set -euo pipefail
+binary="$1"; work="$2"; out="$3"; shift 3
+for shot in "$@"; do
+  name="${shot% *}"; command="${shot#* }"
+  rm -rf "$work/demo"; cp -r "$EXAMPLES" "$work/demo"
+  (cd "$work/demo" && KELMARIND_SCREENSHOT="$out/$name.png" KELMARIND_SCREENSHOT_DELAY=2000 \
+     KELMARIND_SCREENSHOT_COMMAND="$command" "$binary" >/dev/null 2>"$work/$name.err") \
+    || { cat "$work/$name.err" >&2; echo "screenshots: $name FAILED" >&2; exit 1; }
+  echo "screenshots: $out/$name.png"
+done
+INNER
+EXAMPLES="$root/examples" xvfb-run -a -s "-screen 0 1280x1024x24" \
+  bash "$work/run.sh" "$build/app/kelmarind" "$work" "$out" "${shots[@]}"
