@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QThread>
 
+#include "benchsupport.h"
 #include "app/kelmarindapp.h"
 #include "app/mainframe.h"
 #include "config/inifile.h"
@@ -59,36 +60,6 @@ double Milliseconds(Clock::rep from, Clock::rep to)
 {
     return std::chrono::duration<double, std::milli>(Clock::duration(to - from)).count();
 }
-
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-double Percentile(std::vector<double> values, double q)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
-}
-
-class CSilentBox : public IMessageBox {
-public:
-    MessageAnswer Show(const std::string&, MessageIcon, MessageButtons buttons) override
-    {
-        return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
-    }
-};
-
-class CSilence : public ISound {
-public:
-    void WarningBeep() override {}
-    void Tone(int, int) override {}
-};
 
 void RunEventsFor(std::chrono::milliseconds duration)
 {

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QThread>
 
+#include "benchsupport.h"
 #include "app/kelmarindapp.h"
 #include "config/inifile.h"
 #include "config/messagebox.h"
@@ -48,20 +49,6 @@ double Milliseconds(Clock::rep from, Clock::rep to)
 {
     return std::chrono::duration<double, std::milli>(Clock::duration(to - from)).count();
 }
-
-class CSilentBox : public IMessageBox {
-public:
-    MessageAnswer Show(const std::string&, MessageIcon, MessageButtons buttons) override
-    {
-        return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
-    }
-};
-
-class CSilence : public ISound {
-public:
-    void WarningBeep() override {}
-    void Tone(int, int) override {}
-};
 
 struct sample {
     double wire = 0;   // message written -> batch decoded by the controller
@@ -176,14 +163,6 @@ private:
     std::atomic<Clock::rep> m_chainSent{0};
     std::unique_ptr<CKelmarindApp> m_app;
 };
-
-double Percentile(std::vector<double> values, double q)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
-}
 
 void BM_KeypadToWire(benchmark::State& state)
 {

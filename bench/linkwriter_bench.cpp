@@ -35,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "benchsupport.h"
 #include "config/inifile.h"
 #include "config/messagebox.h"
 #include "link/serialcom.h"
@@ -50,14 +51,6 @@ using Clock = std::chrono::steady_clock;
 double Milliseconds(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string line;
-    std::getline(in, line);
-    return line;
 }
 
 struct result {
@@ -205,7 +198,8 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
     return out;
 }
 
-class CSilentBox : public IMessageBox {
+// Shows each message on standard error, so a lost link is seen in the figures.
+class CPrintingBox : public IMessageBox {
 public:
     MessageAnswer Show(const std::string& text, MessageIcon, MessageButtons buttons) override
     {
@@ -221,7 +215,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 5;
 
-    CSilentBox box;
+    CPrintingBox box;
     SetMessageBox(&box);
     CIniFile ini;
     ini.SetFileName(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini");

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QSlider>
 
+#include "benchsupport.h"
 #include "app/kelmarindapp.h"
 #include "app/mainframe.h"
 #include "config/inifile.h"
@@ -54,32 +55,10 @@ double Milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-class CSilentBox : public IMessageBox {
-public:
-    MessageAnswer Show(const std::string&, MessageIcon, MessageButtons buttons) override
-    {
-        return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
-    }
-};
-
-class CSilence : public ISound {
-public:
-    void WarningBeep() override {}
-    void Tone(int, int) override {}
-};
-
 void RunUntil(Clock::time_point end)
 {
     while (Clock::now() < end)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
-
-double Percentile(std::vector<double> values, double q)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
 }
 
 std::array<int, 6> CurrentValues()

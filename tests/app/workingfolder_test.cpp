@@ -99,7 +99,8 @@ TEST(WorkingFolderArguments, AreReadAsDocumented)
     for (const auto& c : cases) {
         const workingFolderChoice choice = ChooseWorkingFolder(c.args);
         EXPECT_EQ(choice.kind, c.kind) << testing::PrintToString(c.args);
-        if (c.kind == Kind::Folder)
+        if (c.kind == Kind::Folder) {
             EXPECT_EQ(choice.folder, c.folder);
+        }
     }
 }
