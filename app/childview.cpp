@@ -264,6 +264,12 @@ bool CChildView::event(QEvent* e)
         RedrawViews();
         return true;
     }
+    // Activation of a stereo view in 3D mode arrives here as the widget
+    // events; the frame's own activation reaches OnActivate directly.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) {
+        OnActivate(e->type() == QEvent::WindowActivate, false);
+        return true;
+    }
     return QWindow::event(e);
 }
 
