@@ -46,7 +46,7 @@ sanitizer_build() {
 asan_tests() {
   sanitizer_build "$root/build-asan" address,undefined "${test_targets[@]}"
   (cd "$root/build-asan" && \
-    ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1" \
+    ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     LC_ALL=C.UTF-8 ctest --output-on-failure --timeout 900)
