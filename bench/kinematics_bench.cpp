@@ -2,8 +2,9 @@
 // BM_SixServoPose is the program's code; BM_SixServoPoseReference the same
 // work done the way it was before the kinematics was restructured
 // (tests/model/referencekinematics.h), so one run shows before and after.
-// BM_SixServoSolve is what the workspace computation does per grid point:
-// the six angles alone, without lever objects and lever ends.
+// BM_SixServoSolve is the kinematics alone, as the workspace computation
+// uses it: pose to six angles and their reachability, without the servo
+// objects, lever ends and drawing state a move also updates.
 
 #include <benchmark/benchmark.h>
 
@@ -155,16 +156,16 @@ void BM_SixServoSolve(benchmark::State& state)
         const Pose& pose = poses[i];
         i = (i + 1) % kPoses;
         const rotationTrig trig = ComputeRotationTrig(pose.orientation);
-        float angle = 0.0f;
-        for (int n = 0; n < 6; ++n) {
-            Vector3 p;
-            const Vector3 w = TransformPoint(trig, local[n], pose.position);
-            if (SolveServo(geometry[n], w, p, angle) != ServoSolve::Reached) {
-                ++unreachable;
-                break;
-            }
-        }
-        benchmark::DoNotOptimize(angle);
+        Vector3 w[6];
+        for (int n = 0; n < 6; ++n)
+            w[n] = TransformPoint(trig, local[n], pose.position);
+        Vector3 inHousing[6];
+        float angles[6];
+        ServoSolve results[6];
+        SolveServos(6, geometry, w, inHousing, angles, results);
+        for (const ServoSolve result : results)
+            unreachable += result != ServoSolve::Reached;
+        benchmark::DoNotOptimize(angles);
     }
     state.SetItemsProcessed(state.iterations());
     if (unreachable > 0)

@@ -83,14 +83,6 @@ void CPlattform::SetOrientationXYZ(float a, float b, float c)
         thePlattform->SetOrientation({a, b, c});
 }
 
-bool CPlattform::GetLinkPoint(int i, Vector3& out) const
-{
-    if (i < 1 || i > 6)
-        return false;
-    out = m_linkPoints[i - 1];
-    return true;
-}
-
 bool CPlattform::GetLocalLinkPoint(int i, Vector3& out) const
 {
     if (i < 1 || i > 6)

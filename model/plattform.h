@@ -40,8 +40,15 @@ public:
     static void SetPositionXYZ(float x, float y, float z);
     static void SetOrientationXYZ(float a, float b, float c);
 
-    // False (and out untouched) when i is not 1 to 6.
-    bool GetLinkPoint(int i, Vector3& out) const;
+    // False (and out untouched) when i is not 1 to 6. Inline: every servo
+    // asks for its link point at every move.
+    bool GetLinkPoint(int i, Vector3& out) const
+    {
+        if (i < 1 || i > 6)
+            return false;
+        out = m_linkPoints[i - 1];
+        return true;
+    }
     bool GetLocalLinkPoint(int i, Vector3& out) const;
     bool SetLocalLinkPoint(int i, const Vector3& point);
 

@@ -70,6 +70,11 @@ inline float AsinF(float x)
         return AsinFExact(x);
     return std::signbit(x) ? -lo : lo;
 }
+// Sine and cosine of x, exactly the floats the library's double sincos
+// rounds to, about three times as fast: the poses turn the platform and the
+// levers thousands of times a second. Like AsinF, a polynomial gives the
+// value and the library is asked only when rounding could tip.
+void SinCosF(float x, float& s, float& c);
 inline float AtanF(float x) { return static_cast<float>(std::atan(static_cast<double>(x))); }
 // The float square root is correctly rounded, so it equals the double one
 // rounded to float, only faster.

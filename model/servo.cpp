@@ -1,10 +1,7 @@
 #include "model/servo.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 
 #include "config/inifile.h"
 #include "model/plattform.h"
@@ -33,6 +30,34 @@ float ReadFloat(const std::string& section, const std::string& key)
 int ReadInt(const std::string& section, const std::string& key)
 {
     return theIniFile ? theIniFile->GetInt(section, key) : 0;
+}
+
+// Sine and cosine of a lever turn of a whole degrees, exactly SinCosF(a in
+// radians). The turns of every lever at every move are whole degrees in a
+// small range, so they come from a table computed once.
+void LeverTurn(float a, float& sinA, float& cosA)
+{
+    constexpr int kLimit = 720;
+    struct turnTable {
+        float sinA[2 * kLimit + 1];
+        float cosA[2 * kLimit + 1];
+    };
+    static const turnTable table = [] {
+        turnTable t;
+        for (int i = -kLimit; i <= kLimit; ++i)
+            SinCosF(static_cast<float>(i) * DegToRad, t.sinA[i + kLimit], t.cosA[i + kLimit]);
+        return t;
+    }();
+    // Whole, in range and not -0 (whose sine is -0); else computed.
+    if (a >= -kLimit && a <= kLimit) {
+        const int i = static_cast<int>(a);
+        if (static_cast<float>(i) == a && !(i == 0 && std::signbit(a))) {
+            sinA = table.sinA[i + kLimit];
+            cosA = table.cosA[i + kLimit];
+            return;
+        }
+    }
+    SinCosF(a * DegToRad, sinA, cosA);
 }
 
 void Unreachable()
@@ -110,17 +135,17 @@ bool CServo::ComputeAngle()
         return false;
     m_linkPoint = w;
 
-    const servoGeometry geometry = Geometry();
-    if (!CacheHolds(geometry, w))
+    if (!CacheHolds(w))
         SolveAllServos();
     float v = 0.0f;
     ServoSolve result;
-    if (CacheHolds(geometry, w)) {
+    if (CacheHolds(w)) {
         m_localLinkPoint = m_cache.localLinkPoint;
         v = m_cache.fAngle;
         result = m_cache.result;
     } else {
-        result = SolveServo(geometry, w, m_localLinkPoint, v);
+        // Not in theServos: solved on its own.
+        result = SolveServo(Geometry(), w, m_localLinkPoint, v);
     }
     if (result == ServoSolve::CirclesMiss)
         Unreachable();
@@ -144,9 +169,13 @@ servoGeometry CServo::Geometry()
     return geometry;
 }
 
-bool CServo::CacheHolds(const servoGeometry& geometry, const Vector3& linkPoint) const
+bool CServo::CacheHolds(const Vector3& linkPoint) const
 {
-    return m_cache.bValid && BitwiseEqual(m_cache.linkPoint, linkPoint) && SameServoGeometry(m_cache.geometry, geometry);
+    const solveCache& c = m_cache;
+    return c.bValid && BitwiseEqual(c.linkPoint, linkPoint) && BitwiseEqual(c.position, m_position)
+        && BitwiseEqual(c.orientation, m_orientation)
+        && BitwiseEqual({c.fArmLength, c.fLinkLength, c.fStartAngle}, {m_fArmLength, m_fLinkLength, m_fStartAngle})
+        && c.nUsedAngle == m_nUsedAngle;
 }
 
 void CServo::SolveAllServos()
@@ -173,9 +202,15 @@ void CServo::SolveAllServos()
         }
         SolveServos(count, geometry, linkPoints, local, angles, results);
         for (int i = 0; i < count; ++i) {
-            solveCache& cache = servos[i]->m_cache;
+            CServo& servo = *servos[i];
+            solveCache& cache = servo.m_cache;
             cache.bValid = true;
-            cache.geometry = geometry[i];
+            cache.position = servo.m_position;
+            cache.orientation = servo.m_orientation;
+            cache.fArmLength = servo.m_fArmLength;
+            cache.fLinkLength = servo.m_fLinkLength;
+            cache.fStartAngle = servo.m_fStartAngle;
+            cache.nUsedAngle = servo.m_nUsedAngle;
             cache.linkPoint = linkPoints[i];
             cache.localLinkPoint = local[i];
             cache.fAngle = angles[i];
@@ -214,14 +249,10 @@ void CServo::UpdateLeverEnd()
     // Whole degrees, as the machine's drawing always did: the strut may start
     // up to 2 degrees away from the lever object, which turns by the exact angle.
     const float a = 180.0f - std::trunc(m_fAngle) - std::trunc(m_fStartAngle);
-    if (!m_bLeverValid || std::bit_cast<std::uint32_t>(a) != std::bit_cast<std::uint32_t>(m_fLeverDegrees)) {
-        const float rad = a * DegToRad;
-        m_fLeverCos = CosF(rad);
-        m_fLeverSin = SinF(rad);
-        m_fLeverDegrees = a;
-        m_bLeverValid = true;
-    }
-    m_localLeverEnd = {m_fArmLength * m_fLeverCos, m_fArmLength * m_fLeverSin, 0.0f};
+    float sinA;
+    float cosA;
+    LeverTurn(a, sinA, cosA);
+    m_localLeverEnd = {m_fArmLength * cosA, m_fArmLength * sinA, 0.0f};
     m_leverEnd = TransformPoint(HousingTrig(), m_localLeverEnd, m_position);
 }
 

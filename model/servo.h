@@ -84,25 +84,26 @@ private:
     CObjectRef m_housingObject;
     CObjectRef m_angleObject;
 
-    // Sines and cosines of the housing orientation and of the lever's whole
-    // degree, kept while they are unchanged: most moves change neither.
+    // Sines and cosines of the housing orientation, kept while it is
+    // unchanged: most moves do not change it.
     rotationTrig m_trig;
     Vector3 m_trigOrientation;
     bool m_bTrigValid = false;
-    float m_fLeverDegrees = 0.0f;
-    float m_fLeverCos = 1.0f;
-    float m_fLeverSin = 0.0f;
-    bool m_bLeverValid = false;
 
     const rotationTrig& HousingTrig();
 
-    // The last solution and what it was computed from. A move computes all
-    // servos side by side when the first of them is asked (SolveAllServos);
-    // the others then find their answer here, valid exactly while geometry
-    // and link point are the same to the bit.
+    // The last solution and the fields and link point it was computed from.
+    // A move computes all servos side by side when the first of them is
+    // asked (SolveAllServos); the others then find their answer here, valid
+    // exactly while those values are the same to the bit.
     struct solveCache {
         bool bValid = false;
-        servoGeometry geometry;
+        Vector3 position;
+        Vector3 orientation;
+        float fArmLength = 0.0f;
+        float fLinkLength = 0.0f;
+        float fStartAngle = 0.0f;
+        int nUsedAngle = 0;
         Vector3 linkPoint;
         Vector3 localLinkPoint;
         float fAngle = 0.0f;
@@ -110,7 +111,7 @@ private:
     };
     solveCache m_cache;
 
-    bool CacheHolds(const servoGeometry& geometry, const Vector3& linkPoint) const;
+    bool CacheHolds(const Vector3& linkPoint) const;
     // Solves every servo for the platform's pose now, into their caches.
     static void SolveAllServos();
 };

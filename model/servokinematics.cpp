@@ -6,101 +6,259 @@
 #include <cmath>
 #include <limits>
 
+#include "model/floatlanes.h"
+
 namespace {
 
-// AsinF for n values side by side, to the bit: the arcsines are
-// independent, so they are computed together and without branches, which
-// keeps the processor busy where one after the other would wait for each
-// multiplication in turn. Same method and same safety check as AsinF.
-void ExactAsins(const float* ratios, float* out, int n)
+// The solver works on up to eight servos side by side (floatlanes.h).
+// Independent servos computed together keep the processor busy where one
+// after the other it would wait for each division and square root in turn.
+
+// AsinF's polynomial for two values in double precision: asin of |x|,
+// before rounding to float.
+__m128d AsinOfMagnitude(__m128d x)
 {
-    // Two at a time in SSE2 (every x86-64 has it): the same IEEE operations
-    // as the scalar AsinF, so each result is the same float.
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d half = _mm_set1_pd(0.5);
     const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
     auto c = [](double v) { return _mm_set1_pd(v); };
-    int i = 0;
-    for (; i + 1 < n; i += 2) {
-        const __m128d x = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ratios + i))));
-        const __m128d a = _mm_and_pd(x, absMask);
-        // small: all ones where a <= 0.5; a NaN compares false and is caught below.
-        const __m128d small = _mm_cmple_pd(a, half);
-        const __m128d z = _mm_mul_pd(_mm_sub_pd(one, a), half);
-        const __m128d t = _mm_or_pd(_mm_and_pd(small, _mm_mul_pd(a, a)), _mm_andnot_pd(small, z));
-        const __m128d s = _mm_or_pd(_mm_and_pd(small, a), _mm_andnot_pd(small, _mm_sqrt_pd(_mm_max_pd(z, _mm_setzero_pd()))));
-        const __m128d t2 = _mm_mul_pd(t, t);
-        const __m128d t4 = _mm_mul_pd(t2, t2);
-        const __m128d t8 = _mm_mul_pd(t4, t4);
-        const __m128d q0 = _mm_add_pd(c(0.1666666666666665), _mm_mul_pd(c(0.07500000000020764), t));
-        const __m128d q1 = _mm_add_pd(c(0.044642857103423646), _mm_mul_pd(c(0.03038194736709848), t));
-        const __m128d q2 = _mm_add_pd(c(0.02237204763174451), _mm_mul_pd(c(0.017355259955786323), t));
-        const __m128d q3 = _mm_add_pd(c(0.013929652902326633), _mm_mul_pd(c(0.011875494382636922), t));
-        const __m128d q4 = _mm_add_pd(c(0.0078029494773533175), _mm_mul_pd(c(0.01603551434914882), t));
-        const __m128d q5 = _mm_add_pd(c(-0.010749050339697808), _mm_mul_pd(c(0.028169218060881414), t));
-        const __m128d poly = _mm_add_pd(_mm_add_pd(_mm_add_pd(q0, _mm_mul_pd(q1, t2)),
-                                                   _mm_mul_pd(_mm_add_pd(q2, _mm_mul_pd(q3, t2)), t4)),
-                                        _mm_mul_pd(_mm_add_pd(q4, _mm_mul_pd(q5, t2)), t8));
-        const __m128d r = _mm_add_pd(s, _mm_mul_pd(_mm_mul_pd(s, t), poly));
-        const __m128d farSide = _mm_sub_pd(c(1.5707963267948966), _mm_mul_pd(c(2.0), r));
-        const __m128d y = _mm_or_pd(_mm_and_pd(small, r), _mm_andnot_pd(small, farSide));
-        const __m128d margin = _mm_mul_pd(y, c(0x1p-40));
-        float lo[4];
-        float hi[4];
-        _mm_storeu_ps(lo, _mm_cvtpd_ps(_mm_sub_pd(y, margin)));
-        _mm_storeu_ps(hi, _mm_cvtpd_ps(_mm_add_pd(y, margin)));
-        for (int k = 0; k < 2; ++k) {
-            const float ratio = ratios[i + k];
-            // A NaN ratio or one beyond 1 fails this; the library decides then.
-            const bool exact = lo[k] == hi[k] && std::fabs(ratio) <= 1.0f;
-            out[i + k] = exact ? (std::signbit(ratio) ? -lo[k] : lo[k]) : AsinFExact(ratio);
+    const __m128d a = _mm_and_pd(x, absMask);
+    // small: all ones where a <= 0.5; a NaN compares false and is caught later.
+    const __m128d small = _mm_cmple_pd(a, half);
+    const __m128d z = _mm_mul_pd(_mm_sub_pd(one, a), half);
+    const __m128d t = _mm_or_pd(_mm_and_pd(small, _mm_mul_pd(a, a)), _mm_andnot_pd(small, z));
+    const __m128d s = _mm_or_pd(_mm_and_pd(small, a), _mm_andnot_pd(small, _mm_sqrt_pd(_mm_max_pd(z, _mm_setzero_pd()))));
+    const __m128d t2 = _mm_mul_pd(t, t);
+    const __m128d t4 = _mm_mul_pd(t2, t2);
+    const __m128d t8 = _mm_mul_pd(t4, t4);
+    const __m128d q0 = _mm_add_pd(c(0.1666666666666665), _mm_mul_pd(c(0.07500000000020764), t));
+    const __m128d q1 = _mm_add_pd(c(0.044642857103423646), _mm_mul_pd(c(0.03038194736709848), t));
+    const __m128d q2 = _mm_add_pd(c(0.02237204763174451), _mm_mul_pd(c(0.017355259955786323), t));
+    const __m128d q3 = _mm_add_pd(c(0.013929652902326633), _mm_mul_pd(c(0.011875494382636922), t));
+    const __m128d q4 = _mm_add_pd(c(0.0078029494773533175), _mm_mul_pd(c(0.01603551434914882), t));
+    const __m128d q5 = _mm_add_pd(c(-0.010749050339697808), _mm_mul_pd(c(0.028169218060881414), t));
+    const __m128d poly = _mm_add_pd(_mm_add_pd(_mm_add_pd(q0, _mm_mul_pd(q1, t2)),
+                                               _mm_mul_pd(_mm_add_pd(q2, _mm_mul_pd(q3, t2)), t4)),
+                                    _mm_mul_pd(_mm_add_pd(q4, _mm_mul_pd(q5, t2)), t8));
+    const __m128d r = _mm_add_pd(s, _mm_mul_pd(_mm_mul_pd(s, t), poly));
+    const __m128d farSide = _mm_sub_pd(c(1.5707963267948966), _mm_mul_pd(c(2.0), r));
+    return _mm_or_pd(_mm_and_pd(small, r), _mm_andnot_pd(small, farSide));
+}
+
+// The rounding check of AsinF for four values of asin |x|: the float below
+// and above the value by the safety margin.
+void RoundAsins(__m128d low, __m128d high, __m128& below, __m128& above)
+{
+    const __m128d scale = _mm_set1_pd(0x1p-40);
+    const __m128d lowMargin = _mm_mul_pd(low, scale);
+    const __m128d highMargin = _mm_mul_pd(high, scale);
+    below = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(low, lowMargin)), _mm_cvtpd_ps(_mm_sub_pd(high, highMargin)));
+    above = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(low, lowMargin)), _mm_cvtpd_ps(_mm_add_pd(high, highMargin)));
+}
+
+// AsinF for the first `used` lanes, to the bit: the same method and the
+// same safety check. Pairs of lanes beyond `used` are not computed.
+[[gnu::always_inline]] inline floatLanes Asins(floatLanes ratios, int used)
+{
+    const __m128d a0 = AsinOfMagnitude(_mm_cvtps_pd(ratios.lo));
+    const __m128d a1 = used > 2 ? AsinOfMagnitude(_mm_cvtps_pd(_mm_movehl_ps(ratios.lo, ratios.lo))) : a0;
+    const __m128d a2 = used > 4 ? AsinOfMagnitude(_mm_cvtps_pd(ratios.hi)) : a0;
+    const __m128d a3 = used > 6 ? AsinOfMagnitude(_mm_cvtps_pd(_mm_movehl_ps(ratios.hi, ratios.hi))) : a0;
+    floatLanes below;
+    floatLanes above;
+    RoundAsins(a0, a1, below.lo, above.lo);
+    RoundAsins(a2, a3, below.hi, above.hi);
+    // The sign of the ratio goes onto the result.
+    const floatLanes sign = {_mm_and_ps(ratios.lo, _mm_set1_ps(-0.0f)), _mm_and_ps(ratios.hi, _mm_set1_ps(-0.0f))};
+    floatLanes result = {_mm_xor_ps(below.lo, sign.lo), _mm_xor_ps(below.hi, sign.hi)};
+    // A NaN ratio or one beyond 1 fails this; the library decides then.
+    const int inexact = LaneBits(~((below == above) & (Abs(ratios) <= Splat(1.0f)))) & ((1 << used) - 1);
+    if (inexact != 0) {
+        float in[kFloatLanes];
+        float out[kFloatLanes];
+        StoreLanes(in, ratios);
+        StoreLanes(out, result);
+        for (int i = 0; i < used; ++i) {
+            if (inexact & (1 << i))
+                out[i] = AsinFExact(in[i]);
         }
+        result = LoadLanes(out);
     }
-    for (; i < n; ++i)
-        out[i] = AsinF(ratios[i]);
+    return result;
 }
 
-float Ratio(float y, float radius)
+// CServo::PolarAngle from the arcsine already taken.
+floatLanes PolarFromAsin(floatLanes x, floatLanes y, floatLanes asinValue)
 {
-    // The ratio can exceed 1 by rounding when the point lies on the y axis.
-    return std::clamp(y / radius, -1.0f, 1.0f);
+    const floatLanes t = asinValue / Splat(DegToRad);
+    return Select(x < Splat(0.0f), Splat(180.0f) - t, Select(y >= Splat(0.0f), t, Splat(360.0f) + t));
 }
 
-float PolarFromAsin(float x, float y, float asinValue)
+// The geometry and link points of the servos, one array per quantity.
+struct laneInput {
+    float wx[kFloatLanes], wy[kFloatLanes], wz[kFloatLanes];
+    float tx[kFloatLanes], ty[kFloatLanes], tz[kFloatLanes];
+    float sinA[kFloatLanes], cosA[kFloatLanes], sinB[kFloatLanes], cosB[kFloatLanes];
+    float sinC[kFloatLanes], cosC[kFloatLanes];
+    float link[kFloatLanes], arm[kFloatLanes], start[kFloatLanes], second[kFloatLanes];
+};
+
+// `used` servos from geometry and w; the other lanes repeat the first, so
+// every lane holds numbers.
+void Gather(int used, const servoGeometry* geometry, const Vector3* w, laneInput& in)
 {
-    const float t = asinValue / DegToRad;
-    if (x < 0.0f)
-        return 180.0f - t;
-    if (y >= 0.0f)
-        return t;
-    return 360.0f + t;
+    for (int i = 0; i < kFloatLanes; ++i) {
+        const servoGeometry& g = geometry[i < used ? i : 0];
+        const Vector3& p = w[i < used ? i : 0];
+        in.wx[i] = p.x;
+        in.wy[i] = p.y;
+        in.wz[i] = p.z;
+        in.tx[i] = g.position.x;
+        in.ty[i] = g.position.y;
+        in.tz[i] = g.position.z;
+        in.sinA[i] = g.housingTrig.sinA;
+        in.cosA[i] = g.housingTrig.cosA;
+        in.sinB[i] = g.housingTrig.sinB;
+        in.cosB[i] = g.housingTrig.cosB;
+        in.sinC[i] = g.housingTrig.sinC;
+        in.cosC[i] = g.housingTrig.cosC;
+        in.link[i] = g.linkLength;
+        in.arm[i] = g.armLength;
+        in.start[i] = g.startAngle;
+        in.second[i] = g.usedAngle == 2 ? 1.0f : 0.0f;
+    }
 }
 
-// The servo angle from the two solutions and the link point's direction.
-bool AngleFromSolutions(float a1, float a2, float aL, int usedAngle, float startAngle, float& angle)
+// The one-servo formula for up to eight servos: the link point into the
+// housing frame, the lever circle against the strut's circle, the two
+// solutions nearest to lying on both, their polar angles and the servo angle.
+void SolveLanes(int used, const servoGeometry* geometry, const Vector3* w, Vector3* local, float* angles,
+                ServoSolve* results)
 {
+    laneInput in;
+    Gather(used, geometry, w, in);
+    const floatLanes zero = Splat(0.0f);
+    const floatLanes inf = Splat(std::numeric_limits<float>::infinity());
+
+    // InverseTransformPoint
+    const floatLanes dx = LoadLanes(in.wx) - LoadLanes(in.tx);
+    const floatLanes dy = LoadLanes(in.wy) - LoadLanes(in.ty);
+    const floatLanes dz = LoadLanes(in.wz) - LoadLanes(in.tz);
+    const floatLanes sinA = LoadLanes(in.sinA);
+    const floatLanes cosA = LoadLanes(in.cosA);
+    const floatLanes sinB = LoadLanes(in.sinB);
+    const floatLanes cosB = LoadLanes(in.cosB);
+    const floatLanes sinC = LoadLanes(in.sinC);
+    const floatLanes cosC = LoadLanes(in.cosC);
+    const floatLanes z2 = dx * sinA + dz * cosA;
+    const floatLanes x1 = dx * cosA - dz * sinA;
+    const floatLanes y1 = dy * cosB + z2 * sinB;
+    const floatLanes pz = -dy * sinB + z2 * cosB;
+    const floatLanes px = x1 * cosC + y1 * sinC;
+    const floatLanes py = y1 * cosC - x1 * sinC;
+
+    // Silently out of reach: the strut cannot reach the lever's plane, the
+    // point lies on a housing axis, or it is not a number.
+    const floatLanes L = LoadLanes(in.link);
+    const laneMask inReach = (Abs(pz) < Abs(L)) & (px != zero) & (py != zero) & (Abs(px) < inf) & (Abs(py) < inf)
+                           & (Abs(pz) < inf);
+    const floatLanes linkRadius = Sqrt(L * L - pz * pz);
+    const floatLanes arm = LoadLanes(in.arm);
+    const floatLanes rr = arm * arm;
+
+    // IntersectCirclesQuiet
+    const floatLanes k = (px * px + rr - linkRadius * linkRadius + py * py) / (Splat(2.0f) * px);
+    const floatLanes g = py / px;
+    const floatLanes m = g * g + Splat(1.0f);
+    const floatLanes p = Splat(-2.0f) * g * k / m;
+    const floatLanes q = (k * k - rr) / m;
+    const floatLanes d = p * p * Splat(0.25f) - q;
+    // Touching counts as a miss; "not greater" so a NaN is a miss too.
+    const laneMask meet = d > zero;
+    const floatLanes h = -p * Splat(0.5f);
+    const floatLanes s = Sqrt(d);
+    const floatLanes ya = h - s;
+    const floatLanes yb = h + s;
+    // Max(v, 0) is std::max(0.0f, v): 0 for a NaN.
+    const floatLanes xa = Sqrt(Max(rr - ya * ya, zero));
+    const floatLanes xb = Sqrt(Max(rr - yb * yb, zero));
+    const floatLanes r2 = linkRadius * linkRadius;
+    auto residual = [&](floatLanes cx, floatLanes cy) {
+        const floatLanes e = Abs((cx - px) * (cx - px) + (cy - py) * (cy - py) - r2);
+        // A NaN residual never wins.
+        return Select(e == e, e, inf);
+    };
+    // Candidates (xa, ya), (xb, yb), (-xa, ya), (-xb, yb): the smallest
+    // residual, then the smallest of the others, the earlier on equal ones.
+    const floatLanes e0 = residual(xa, ya);
+    const floatLanes e1 = residual(xb, yb);
+    const laneMask swap = e1 < e0;
+    floatLanes bestE = Select(swap, e1, e0);
+    floatLanes bestX = Select(swap, xb, xa);
+    floatLanes bestY = Select(swap, yb, ya);
+    floatLanes nextE = Select(swap, e0, e1);
+    floatLanes nextX = Select(swap, xa, xb);
+    floatLanes nextY = Select(swap, ya, yb);
+    auto consider = [&](floatLanes cx, floatLanes cy) __attribute__((always_inline)) {
+        const floatLanes e = residual(cx, cy);
+        const laneMask beatsBest = e < bestE;
+        const laneMask beatsNext = e < nextE;
+        nextE = Select(beatsBest, bestE, Select(beatsNext, e, nextE));
+        nextX = Select(beatsBest, bestX, Select(beatsNext, cx, nextX));
+        nextY = Select(beatsBest, bestY, Select(beatsNext, cy, nextY));
+        bestE = Select(beatsBest, e, bestE);
+        bestX = Select(beatsBest, cx, bestX);
+        bestY = Select(beatsBest, cy, bestY);
+    };
+    consider(-xa, ya);
+    consider(-xb, yb);
+
+    // The polar angles of both solutions and of the link point's direction;
+    // the ratio can exceed 1 by rounding when the point lies on the y axis.
+    auto clampToOne = [](floatLanes v) { return Max(Splat(-1.0f), Min(Splat(1.0f), v)); };
+    const floatLanes distance = Sqrt(px * px + py * py);
+    const floatLanes a1 = PolarFromAsin(bestX, bestY, Asins(clampToOne(bestY / arm), used));
+    const floatLanes a2 = PolarFromAsin(nextX, nextY, Asins(clampToOne(nextY / arm), used));
+    const floatLanes aL = PolarFromAsin(px, py, Asins(clampToOne(py / distance), used));
+
     // "first" is reached from the link point's direction turning clockwise
     // by less than 180 degrees, "second" turning counter-clockwise.
-    const float lo = std::min(a1, a2);
-    const float hi = std::max(a1, a2);
-    float first = hi;
-    float second = lo;
-    if (lo <= aL && aL <= hi) {
-        first = lo;
-        second = hi;
-    }
-    const float phi = usedAngle == 2 ? second : first;
-
-    float v = 180.0f - phi - startAngle;
-    if (v < 0.0f)
-        v = v + 360.0f;
-    if (v >= 360.0f)
-        v = v - 360.0f;
+    const floatLanes lo = Min(a2, a1);
+    const floatLanes hi = Max(a2, a1);
+    const laneMask between = (lo <= aL) & (aL <= hi);
+    const floatLanes first = Select(between, lo, hi);
+    const floatLanes second = Select(between, hi, lo);
+    const floatLanes phi = Select(LoadLanes(in.second) != zero, second, first);
+    floatLanes v = Splat(180.0f) - phi - LoadLanes(in.start);
+    v = Select(v < zero, v + Splat(360.0f), v);
+    v = Select(v >= Splat(360.0f), v - Splat(360.0f), v);
     // Lengths beyond float range give no usable angle; never report one.
-    if (!std::isfinite(v))
-        return false;
-    angle = v;
-    return true;
+    const int finite = LaneBits(Abs(v) < inf);
+    const int reachable = LaneBits(inReach);
+    const int meeting = LaneBits(meet);
+
+    float x[kFloatLanes];
+    float y[kFloatLanes];
+    float z[kFloatLanes];
+    float value[kFloatLanes];
+    StoreLanes(x, px);
+    StoreLanes(y, py);
+    StoreLanes(z, pz);
+    StoreLanes(value, v);
+    for (int i = 0; i < used; ++i) {
+        const int bit = 1 << i;
+        local[i] = {x[i], y[i], z[i]};
+        if (!(reachable & bit))
+            results[i] = ServoSolve::OutOfReach;
+        else if (!(meeting & bit))
+            results[i] = ServoSolve::CirclesMiss;
+        else if (!(finite & bit))
+            results[i] = ServoSolve::OutOfReach;
+        else {
+            results[i] = ServoSolve::Reached;
+            angles[i] = value[i];
+        }
+    }
 }
 
 }  // namespace
@@ -119,112 +277,8 @@ ServoSolve SolveServo(const servoGeometry& g, const Vector3& w, Vector3& localLi
 void SolveServos(int count, const servoGeometry* geometry, const Vector3* w, Vector3* local, float* angles,
                  ServoSolve* results)
 {
-    constexpr int n = kServoLanes;
-    if (count <= 0)
-        return;
-    if (count > n)
-        count = n;
-    // Unused lanes repeat the first servo, so every lane holds numbers.
-    const servoGeometry* g[n];
-    const Vector3* wp[n];
-    for (int i = 0; i < n; ++i) {
-        g[i] = &geometry[i < count ? i : 0];
-        wp[i] = &w[i < count ? i : 0];
-    }
-
-    // Each step below is SolveServo's, for all lanes before the next step.
-    Vector3 p[n];
-    bool silent[n];
-    float arm[n];
-    float rr[n];
-    float linkRadius[n];
-    for (int i = 0; i < n; ++i) {
-        p[i] = InverseTransformPoint(g[i]->housingTrig, *wp[i], g[i]->position);
-        const float L = g[i]->linkLength;
-        silent[i] = !(FabsF(p[i].z) < FabsF(L)) || p[i].x == 0.0f || p[i].y == 0.0f
-                 || !(std::isfinite(p[i].x) && std::isfinite(p[i].y) && std::isfinite(p[i].z));
-        linkRadius[i] = SqrtF(Square(L) - Square(p[i].z));
-        arm[i] = g[i]->armLength;
-        rr[i] = Square(arm[i]);
-    }
-
-    // IntersectCirclesQuiet, lane by lane.
-    bool miss[n];
-    float cx[n][4];
-    float cy[n][4];
-    float residual[n][4];
-    for (int i = 0; i < n; ++i) {
-        const float px = p[i].x;
-        const float py = p[i].y;
-        const float k = (Square(px) + rr[i] - Square(linkRadius[i]) + Square(py)) / (2.0f * px);
-        const float gg = py / px;
-        const float m = Square(gg) + 1.0f;
-        const float pp = -2.0f * gg * k / m;
-        const float q = (Square(k) - rr[i]) / m;
-        const float d = Square(pp) * 0.25f - q;
-        miss[i] = !(d > 0.0f);
-        const float h = -pp * 0.5f;
-        const float s = SqrtF(d);
-        const float y1 = h - s;
-        const float y2 = h + s;
-        const float x1 = SqrtF(std::max(0.0f, rr[i] - Square(y1)));
-        const float x2 = SqrtF(std::max(0.0f, rr[i] - Square(y2)));
-        cx[i][0] = x1;
-        cy[i][0] = y1;
-        cx[i][1] = x2;
-        cy[i][1] = y2;
-        cx[i][2] = -x1;
-        cy[i][2] = y1;
-        cx[i][3] = -x2;
-        cy[i][3] = y2;
-        const float r2 = Square(linkRadius[i]);
-        for (int c = 0; c < 4; ++c) {
-            const float e = FabsF(Square(cx[i][c] - px) + Square(cy[i][c] - py) - r2);
-            residual[i][c] = e == e ? e : std::numeric_limits<float>::infinity();
-        }
-    }
-
-    float ratios[3 * n];
-    float sx[n][2];
-    float sy[n][2];
-    for (int i = 0; i < n; ++i) {
-        const float* e = residual[i];
-        int best = 0;
-        for (int c = 1; c < 4; ++c)
-            best = e[c] < e[best] ? c : best;
-        int next = best == 0 ? 1 : 0;
-        for (int c = next + 1; c < 4; ++c)
-            next = (c != best && e[c] < e[next]) ? c : next;
-        sx[i][0] = cx[i][best];
-        sy[i][0] = cy[i][best];
-        sx[i][1] = cx[i][next];
-        sy[i][1] = cy[i][next];
-        const float d = SqrtF(Square(p[i].x) + Square(p[i].y));
-        ratios[3 * i] = Ratio(sy[i][0], arm[i]);
-        ratios[3 * i + 1] = Ratio(sy[i][1], arm[i]);
-        ratios[3 * i + 2] = Ratio(p[i].y, d);
-    }
-
-    float asins[3 * n];
-    ExactAsins(ratios, asins, 3 * count);
-
-    for (int i = 0; i < count; ++i) {
-        local[i] = p[i];
-        if (silent[i]) {
-            results[i] = ServoSolve::OutOfReach;
-            continue;
-        }
-        if (miss[i]) {
-            results[i] = ServoSolve::CirclesMiss;
-            continue;
-        }
-        const float a1 = PolarFromAsin(sx[i][0], sy[i][0], asins[3 * i]);
-        const float a2 = PolarFromAsin(sx[i][1], sy[i][1], asins[3 * i + 1]);
-        const float aL = PolarFromAsin(p[i].x, p[i].y, asins[3 * i + 2]);
-        results[i] = AngleFromSolutions(a1, a2, aL, g[i]->usedAngle, g[i]->startAngle, angles[i])
-                         ? ServoSolve::Reached
-                         : ServoSolve::OutOfReach;
-    }
+    if (count > 0)
+        SolveLanes(std::min(count, kServoLanes), geometry, w, local, angles, results);
 }
 
 bool SameServoGeometry(const servoGeometry& a, const servoGeometry& b)
