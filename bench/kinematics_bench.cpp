@@ -147,6 +147,8 @@ void BM_SixServoSolve(benchmark::State& state)
         plattform->GetLocalLinkPoint(i + 1, local[i]);
     }
     DeleteHexapod();
+    servoLanes lanes;
+    PrepareServoLanes(6, geometry, lanes);
 
     Pose poses[kPoses];
     MakePoses(poses);
@@ -162,7 +164,7 @@ void BM_SixServoSolve(benchmark::State& state)
         Vector3 inHousing[6];
         float angles[6];
         ServoSolve results[6];
-        SolveServos(6, geometry, w, inHousing, angles, results);
+        SolveServos(lanes, w, inHousing, angles, results);
         for (const ServoSolve result : results)
             unreachable += result != ServoSolve::Reached;
         benchmark::DoNotOptimize(angles);

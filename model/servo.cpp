@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "config/inifile.h"
 #include "model/plattform.h"
@@ -183,6 +184,17 @@ void CServo::SolveAllServos()
     const CPlattform* plattform = thePlattform;
     if (!plattform)
         return;
+    // The side-by-side layout of each group of servos, kept with the
+    // geometry it was made from: most moves change no servo's geometry.
+    struct preparedGroup {
+        int count = 0;
+        servoGeometry geometry[kServoLanes];
+        servoLanes lanes;
+    };
+    static std::vector<preparedGroup> groups;
+    // Compared as bytes, which is bitwise equality of every field.
+    static_assert(sizeof(servoGeometry) == 13 * sizeof(float));
+
     CServo* servos[kServoLanes];
     servoGeometry geometry[kServoLanes];
     Vector3 linkPoints[kServoLanes];
@@ -190,7 +202,7 @@ void CServo::SolveAllServos()
     float angles[kServoLanes];
     ServoSolve results[kServoLanes];
     std::size_t next = 0;
-    while (next < theServos.size()) {
+    for (std::size_t group = 0; next < theServos.size(); ++group) {
         int count = 0;
         for (; next < theServos.size() && count < kServoLanes; ++next) {
             CServo* servo = theServos[next];
@@ -200,7 +212,15 @@ void CServo::SolveAllServos()
             geometry[count] = servo->Geometry();
             ++count;
         }
-        SolveServos(count, geometry, linkPoints, local, angles, results);
+        if (groups.size() <= group)
+            groups.resize(group + 1);
+        preparedGroup& prepared = groups[group];
+        if (prepared.count != count || std::memcmp(prepared.geometry, geometry, count * sizeof(servoGeometry)) != 0) {
+            prepared.count = count;
+            std::copy(geometry, geometry + count, prepared.geometry);
+            PrepareServoLanes(count, geometry, prepared.lanes);
+        }
+        SolveServos(prepared.lanes, linkPoints, local, angles, results);
         for (int i = 0; i < count; ++i) {
             CServo& servo = *servos[i];
             solveCache& cache = servo.m_cache;
@@ -249,11 +269,17 @@ void CServo::UpdateLeverEnd()
     // Whole degrees, as the machine's drawing always did: the strut may start
     // up to 2 degrees away from the lever object, which turns by the exact angle.
     const float a = 180.0f - std::trunc(m_fAngle) - std::trunc(m_fStartAngle);
+    // Most moves turn a lever by less than a degree: its end stays where it was.
+    leverCache& c = m_leverCache;
+    if (c.bValid && BitwiseEqual({a, m_fArmLength, 0.0f}, {c.fTurn, c.fArmLength, 0.0f})
+        && BitwiseEqual(c.position, m_position) && BitwiseEqual(c.orientation, m_orientation))
+        return;
     float sinA;
     float cosA;
     LeverTurn(a, sinA, cosA);
     m_localLeverEnd = {m_fArmLength * cosA, m_fArmLength * sinA, 0.0f};
     m_leverEnd = TransformPoint(HousingTrig(), m_localLeverEnd, m_position);
+    c = {true, a, m_fArmLength, m_position, m_orientation};
 }
 
 void CServo::PlaceObjects()

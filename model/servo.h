@@ -112,6 +112,16 @@ private:
     solveCache m_cache;
 
     bool CacheHolds(const Vector3& linkPoint) const;
+
+    // What the lever end was computed from.
+    struct leverCache {
+        bool bValid = false;
+        float fTurn = 0.0f;  // whole degrees
+        float fArmLength = 0.0f;
+        Vector3 position;
+        Vector3 orientation;
+    };
+    leverCache m_leverCache;
     // Solves every servo for the platform's pose now, into their caches.
     static void SolveAllServos();
 };

@@ -94,56 +94,31 @@ floatLanes PolarFromAsin(floatLanes x, floatLanes y, floatLanes asinValue)
     return Select(x < Splat(0.0f), Splat(180.0f) - t, Select(y >= Splat(0.0f), t, Splat(360.0f) + t));
 }
 
-// The geometry and link points of the servos, one array per quantity.
-struct laneInput {
-    float wx[kFloatLanes], wy[kFloatLanes], wz[kFloatLanes];
-    float tx[kFloatLanes], ty[kFloatLanes], tz[kFloatLanes];
-    float sinA[kFloatLanes], cosA[kFloatLanes], sinB[kFloatLanes], cosB[kFloatLanes];
-    float sinC[kFloatLanes], cosC[kFloatLanes];
-    float link[kFloatLanes], arm[kFloatLanes], start[kFloatLanes], second[kFloatLanes];
-};
-
-// `used` servos from geometry and w; the other lanes repeat the first, so
-// every lane holds numbers.
-void Gather(int used, const servoGeometry* geometry, const Vector3* w, laneInput& in)
-{
-    for (int i = 0; i < kFloatLanes; ++i) {
-        const servoGeometry& g = geometry[i < used ? i : 0];
-        const Vector3& p = w[i < used ? i : 0];
-        in.wx[i] = p.x;
-        in.wy[i] = p.y;
-        in.wz[i] = p.z;
-        in.tx[i] = g.position.x;
-        in.ty[i] = g.position.y;
-        in.tz[i] = g.position.z;
-        in.sinA[i] = g.housingTrig.sinA;
-        in.cosA[i] = g.housingTrig.cosA;
-        in.sinB[i] = g.housingTrig.sinB;
-        in.cosB[i] = g.housingTrig.cosB;
-        in.sinC[i] = g.housingTrig.sinC;
-        in.cosC[i] = g.housingTrig.cosC;
-        in.link[i] = g.linkLength;
-        in.arm[i] = g.armLength;
-        in.start[i] = g.startAngle;
-        in.second[i] = g.usedAngle == 2 ? 1.0f : 0.0f;
-    }
-}
+static_assert(kServoLaneWidth == kFloatLanes);
 
 // The one-servo formula for up to eight servos: the link point into the
 // housing frame, the lever circle against the strut's circle, the two
 // solutions nearest to lying on both, their polar angles and the servo angle.
-void SolveLanes(int used, const servoGeometry* geometry, const Vector3* w, Vector3* local, float* angles,
-                ServoSolve* results)
+void SolveLanes(const servoLanes& in, const Vector3* w, Vector3* local, float* angles, ServoSolve* results)
 {
-    laneInput in;
-    Gather(used, geometry, w, in);
+    const int used = in.count;
     const floatLanes zero = Splat(0.0f);
     const floatLanes inf = Splat(std::numeric_limits<float>::infinity());
+    // The link points side by side; unused lanes repeat the first. Put
+    // together in registers: read back from memory written a float at a
+    // time, they would wait for the stores.
+    const Vector3* point[kFloatLanes];
+    for (int i = 0; i < kFloatLanes; ++i)
+        point[i] = &w[i < used ? i : 0];
+    auto gather = [&point](float Vector3::*c) {
+        return floatLanes{_mm_setr_ps(point[0]->*c, point[1]->*c, point[2]->*c, point[3]->*c),
+                          _mm_setr_ps(point[4]->*c, point[5]->*c, point[6]->*c, point[7]->*c)};
+    };
 
     // InverseTransformPoint
-    const floatLanes dx = LoadLanes(in.wx) - LoadLanes(in.tx);
-    const floatLanes dy = LoadLanes(in.wy) - LoadLanes(in.ty);
-    const floatLanes dz = LoadLanes(in.wz) - LoadLanes(in.tz);
+    const floatLanes dx = gather(&Vector3::x) - LoadLanes(in.tx);
+    const floatLanes dy = gather(&Vector3::y) - LoadLanes(in.ty);
+    const floatLanes dz = gather(&Vector3::z) - LoadLanes(in.tz);
     const floatLanes sinA = LoadLanes(in.sinA);
     const floatLanes cosA = LoadLanes(in.cosA);
     const floatLanes sinB = LoadLanes(in.sinB);
@@ -274,11 +249,42 @@ ServoSolve SolveServo(const servoGeometry& g, const Vector3& w, Vector3& localLi
     return result;
 }
 
+void PrepareServoLanes(int count, const servoGeometry* geometry, servoLanes& lanes)
+{
+    lanes.count = std::clamp(count, 0, kServoLanes);
+    // Unused lanes repeat the first servo, so every lane holds numbers.
+    for (int i = 0; i < kServoLaneWidth; ++i) {
+        const servoGeometry& g = geometry[i < lanes.count ? i : 0];
+        lanes.tx[i] = g.position.x;
+        lanes.ty[i] = g.position.y;
+        lanes.tz[i] = g.position.z;
+        lanes.sinA[i] = g.housingTrig.sinA;
+        lanes.cosA[i] = g.housingTrig.cosA;
+        lanes.sinB[i] = g.housingTrig.sinB;
+        lanes.cosB[i] = g.housingTrig.cosB;
+        lanes.sinC[i] = g.housingTrig.sinC;
+        lanes.cosC[i] = g.housingTrig.cosC;
+        lanes.link[i] = g.linkLength;
+        lanes.arm[i] = g.armLength;
+        lanes.start[i] = g.startAngle;
+        lanes.second[i] = g.usedAngle == 2 ? 1.0f : 0.0f;
+    }
+}
+
+void SolveServos(const servoLanes& lanes, const Vector3* w, Vector3* local, float* angles, ServoSolve* results)
+{
+    if (lanes.count > 0)
+        SolveLanes(lanes, w, local, angles, results);
+}
+
 void SolveServos(int count, const servoGeometry* geometry, const Vector3* w, Vector3* local, float* angles,
                  ServoSolve* results)
 {
-    if (count > 0)
-        SolveLanes(std::min(count, kServoLanes), geometry, w, local, angles, results);
+    if (count <= 0)
+        return;
+    servoLanes lanes;
+    PrepareServoLanes(count, geometry, lanes);
+    SolveLanes(lanes, w, local, angles, results);
 }
 
 bool SameServoGeometry(const servoGeometry& a, const servoGeometry& b)

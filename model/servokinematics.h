@@ -40,6 +40,22 @@ inline constexpr int kServoLanes = 6;
 void SolveServos(int count, const servoGeometry* geometry, const Vector3* linkPoints, Vector3* localLinkPoints,
                  float* angles, ServoSolve* results);
 
+// The same in two steps for many link points with one geometry (a pose
+// after pose, a workspace grid): the geometry laid out side by side once,
+// one array per quantity, and then solved for each set of link points.
+inline constexpr int kServoLaneWidth = 8;
+struct servoLanes {
+    int count = 0;
+    float tx[kServoLaneWidth], ty[kServoLaneWidth], tz[kServoLaneWidth];
+    float sinA[kServoLaneWidth], cosA[kServoLaneWidth], sinB[kServoLaneWidth], cosB[kServoLaneWidth];
+    float sinC[kServoLaneWidth], cosC[kServoLaneWidth];
+    float link[kServoLaneWidth], arm[kServoLaneWidth], start[kServoLaneWidth];
+    float second[kServoLaneWidth];  // 1 where usedAngle is 2
+};
+void PrepareServoLanes(int count, const servoGeometry* geometry, servoLanes& lanes);
+void SolveServos(const servoLanes& lanes, const Vector3* linkPoints, Vector3* localLinkPoints, float* angles,
+                 ServoSolve* results);
+
 // Equal to the bit.
 bool SameServoGeometry(const servoGeometry& a, const servoGeometry& b);
 

@@ -34,6 +34,7 @@ public:
         const rotationTrig trig = ComputeRotationTrig(orientation);
         for (int n = 0; n < 6; ++n)
             m_turned[n] = RotatePoint(trig, geometry.localLinkPoints[n]);
+        PrepareServoLanes(geometry.servoCount, geometry.servos.data(), m_lanes);
     }
 
     // 0 or the number of the first servo that cannot reach.
@@ -50,7 +51,7 @@ public:
         Vector3 local[6];
         float angles[6];
         ServoSolve results[6];
-        SolveServos(m_geometry.servoCount, m_geometry.servos.data(), w, local, angles, results);
+        SolveServos(m_lanes, w, local, angles, results);
         for (int n = 0; n < 6; ++n) {
             if (n >= m_geometry.servoCount || results[n] != ServoSolve::Reached)
                 return n + 1;
@@ -87,6 +88,7 @@ public:
 private:
     const hexapodGeometry& m_geometry;
     Vector3 m_turned[6];
+    servoLanes m_lanes;
 };
 
 bool Finite(const Vector3& v)
