@@ -2,14 +2,17 @@
 
 #include <emmintrin.h>
 
-// Eight floats side by side, kept in two SSE2 registers (every x86-64 has
-// them). Each operator is the IEEE single-precision operation lane by lane,
+// Eight floats side by side for the servo solver, kept in two SSE2
+// registers (every x86-64 has them); floatlanes_avx.h is the same in one
+// AVX register. Each operator is the IEEE single-precision operation lane by lane,
 // so a lane rounds exactly as the same expression written on plain floats.
 // Two registers rather than one because their work is independent: while
 // one waits for a division or a square root, the processor goes on with the
 // other.
 //
 // Pure values; safe from any thread.
+
+namespace sse2lanes {
 
 inline constexpr int kFloatLanes = 8;
 
@@ -28,6 +31,11 @@ inline floatLanes Splat(float v)
 {
     const __m128 s = _mm_set1_ps(v);
     return {s, s};
+}
+
+inline floatLanes MakeLanes(float a0, float a1, float a2, float a3, float a4, float a5, float a6, float a7)
+{
+    return {_mm_setr_ps(a0, a1, a2, a3), _mm_setr_ps(a4, a5, a6, a7)};
 }
 
 inline floatLanes LoadLanes(const float* p)
@@ -51,6 +59,13 @@ inline floatLanes operator-(floatLanes a)
 {
     const __m128 sign = _mm_set1_ps(-0.0f);
     return {_mm_xor_ps(a.lo, sign), _mm_xor_ps(a.hi, sign)};
+}
+
+// The magnitude with the sign of `of` added: -m where `of` is negative.
+inline floatLanes XorSign(floatLanes magnitude, floatLanes of)
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    return {_mm_xor_ps(magnitude.lo, _mm_and_ps(of.lo, sign)), _mm_xor_ps(magnitude.hi, _mm_and_ps(of.hi, sign))};
 }
 
 inline floatLanes Abs(floatLanes a)
@@ -95,3 +110,60 @@ inline int LaneBits(laneMask m)
 {
     return _mm_movemask_ps(m.lo) | (_mm_movemask_ps(m.hi) << 4);
 }
+
+// AsinF's polynomial for two values in double precision: asin of |x|,
+// before rounding to float.
+inline __m128d AsinOfMagnitude(__m128d x)
+{
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    auto c = [](double v) { return _mm_set1_pd(v); };
+    const __m128d a = _mm_and_pd(x, absMask);
+    // small: all ones where a <= 0.5; a NaN compares false and is caught later.
+    const __m128d small = _mm_cmple_pd(a, half);
+    const __m128d z = _mm_mul_pd(_mm_sub_pd(one, a), half);
+    const __m128d t = _mm_or_pd(_mm_and_pd(small, _mm_mul_pd(a, a)), _mm_andnot_pd(small, z));
+    const __m128d s = _mm_or_pd(_mm_and_pd(small, a), _mm_andnot_pd(small, _mm_sqrt_pd(_mm_max_pd(z, _mm_setzero_pd()))));
+    const __m128d t2 = _mm_mul_pd(t, t);
+    const __m128d t4 = _mm_mul_pd(t2, t2);
+    const __m128d t8 = _mm_mul_pd(t4, t4);
+    const __m128d q0 = _mm_add_pd(c(0.1666666666666665), _mm_mul_pd(c(0.07500000000020764), t));
+    const __m128d q1 = _mm_add_pd(c(0.044642857103423646), _mm_mul_pd(c(0.03038194736709848), t));
+    const __m128d q2 = _mm_add_pd(c(0.02237204763174451), _mm_mul_pd(c(0.017355259955786323), t));
+    const __m128d q3 = _mm_add_pd(c(0.013929652902326633), _mm_mul_pd(c(0.011875494382636922), t));
+    const __m128d q4 = _mm_add_pd(c(0.0078029494773533175), _mm_mul_pd(c(0.01603551434914882), t));
+    const __m128d q5 = _mm_add_pd(c(-0.010749050339697808), _mm_mul_pd(c(0.028169218060881414), t));
+    const __m128d poly = _mm_add_pd(_mm_add_pd(_mm_add_pd(q0, _mm_mul_pd(q1, t2)),
+                                               _mm_mul_pd(_mm_add_pd(q2, _mm_mul_pd(q3, t2)), t4)),
+                                    _mm_mul_pd(_mm_add_pd(q4, _mm_mul_pd(q5, t2)), t8));
+    const __m128d r = _mm_add_pd(s, _mm_mul_pd(_mm_mul_pd(s, t), poly));
+    const __m128d farSide = _mm_sub_pd(c(1.5707963267948966), _mm_mul_pd(c(2.0), r));
+    return _mm_or_pd(_mm_and_pd(small, r), _mm_andnot_pd(small, farSide));
+}
+
+// The rounding check of AsinF for four values of asin |x|: the float below
+// and above the value by the safety margin.
+inline void RoundAsins(__m128d low, __m128d high, __m128& below, __m128& above)
+{
+    const __m128d scale = _mm_set1_pd(0x1p-40);
+    const __m128d lowMargin = _mm_mul_pd(low, scale);
+    const __m128d highMargin = _mm_mul_pd(high, scale);
+    below = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(low, lowMargin)), _mm_cvtpd_ps(_mm_sub_pd(high, highMargin)));
+    above = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(low, lowMargin)), _mm_cvtpd_ps(_mm_add_pd(high, highMargin)));
+}
+
+// AsinF's value for |ratio| in the first `used` lanes, as the floats below
+// and above it by the safety margin; where the two are equal, that is the
+// exactly rounded arcsine. Pairs of lanes beyond `used` are not computed.
+inline void AsinBounds(floatLanes ratios, int used, floatLanes& below, floatLanes& above)
+{
+    const __m128d a0 = AsinOfMagnitude(_mm_cvtps_pd(ratios.lo));
+    const __m128d a1 = used > 2 ? AsinOfMagnitude(_mm_cvtps_pd(_mm_movehl_ps(ratios.lo, ratios.lo))) : a0;
+    const __m128d a2 = used > 4 ? AsinOfMagnitude(_mm_cvtps_pd(ratios.hi)) : a0;
+    const __m128d a3 = used > 6 ? AsinOfMagnitude(_mm_cvtps_pd(_mm_movehl_ps(ratios.hi, ratios.hi))) : a0;
+    RoundAsins(a0, a1, below.lo, above.lo);
+    RoundAsins(a2, a3, below.hi, above.hi);
+}
+
+}  // namespace sse2lanes

@@ -1,6 +1,6 @@
 #include "model/servokinematics.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,232 +8,32 @@
 
 #include "model/floatlanes.h"
 
+// The solver once for the baseline every x86-64 has (two SSE2 registers
+// per eight lanes) and once for processors with AVX2 (one register), chosen
+// at run time; both compute every lane to the bit alike.
+namespace sse2lanes {
+#include "model/servolanes.inc"
+}  // namespace sse2lanes
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#include "model/floatlanes_avx.h"
+namespace avxlanes {
+#include "model/servolanes.inc"
+}  // namespace avxlanes
+#pragma GCC pop_options
+
+static_assert(kServoLaneWidth == sse2lanes::kFloatLanes && kServoLaneWidth == avxlanes::kFloatLanes);
+
 namespace {
 
-// The solver works on up to eight servos side by side (floatlanes.h).
-// Independent servos computed together keep the processor busy where one
-// after the other it would wait for each division and square root in turn.
-
-// AsinF's polynomial for two values in double precision: asin of |x|,
-// before rounding to float.
-__m128d AsinOfMagnitude(__m128d x)
+bool ProcessorHasAvx2()
 {
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d half = _mm_set1_pd(0.5);
-    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-    auto c = [](double v) { return _mm_set1_pd(v); };
-    const __m128d a = _mm_and_pd(x, absMask);
-    // small: all ones where a <= 0.5; a NaN compares false and is caught later.
-    const __m128d small = _mm_cmple_pd(a, half);
-    const __m128d z = _mm_mul_pd(_mm_sub_pd(one, a), half);
-    const __m128d t = _mm_or_pd(_mm_and_pd(small, _mm_mul_pd(a, a)), _mm_andnot_pd(small, z));
-    const __m128d s = _mm_or_pd(_mm_and_pd(small, a), _mm_andnot_pd(small, _mm_sqrt_pd(_mm_max_pd(z, _mm_setzero_pd()))));
-    const __m128d t2 = _mm_mul_pd(t, t);
-    const __m128d t4 = _mm_mul_pd(t2, t2);
-    const __m128d t8 = _mm_mul_pd(t4, t4);
-    const __m128d q0 = _mm_add_pd(c(0.1666666666666665), _mm_mul_pd(c(0.07500000000020764), t));
-    const __m128d q1 = _mm_add_pd(c(0.044642857103423646), _mm_mul_pd(c(0.03038194736709848), t));
-    const __m128d q2 = _mm_add_pd(c(0.02237204763174451), _mm_mul_pd(c(0.017355259955786323), t));
-    const __m128d q3 = _mm_add_pd(c(0.013929652902326633), _mm_mul_pd(c(0.011875494382636922), t));
-    const __m128d q4 = _mm_add_pd(c(0.0078029494773533175), _mm_mul_pd(c(0.01603551434914882), t));
-    const __m128d q5 = _mm_add_pd(c(-0.010749050339697808), _mm_mul_pd(c(0.028169218060881414), t));
-    const __m128d poly = _mm_add_pd(_mm_add_pd(_mm_add_pd(q0, _mm_mul_pd(q1, t2)),
-                                               _mm_mul_pd(_mm_add_pd(q2, _mm_mul_pd(q3, t2)), t4)),
-                                    _mm_mul_pd(_mm_add_pd(q4, _mm_mul_pd(q5, t2)), t8));
-    const __m128d r = _mm_add_pd(s, _mm_mul_pd(_mm_mul_pd(s, t), poly));
-    const __m128d farSide = _mm_sub_pd(c(1.5707963267948966), _mm_mul_pd(c(2.0), r));
-    return _mm_or_pd(_mm_and_pd(small, r), _mm_andnot_pd(small, farSide));
-}
-
-// The rounding check of AsinF for four values of asin |x|: the float below
-// and above the value by the safety margin.
-void RoundAsins(__m128d low, __m128d high, __m128& below, __m128& above)
-{
-    const __m128d scale = _mm_set1_pd(0x1p-40);
-    const __m128d lowMargin = _mm_mul_pd(low, scale);
-    const __m128d highMargin = _mm_mul_pd(high, scale);
-    below = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(low, lowMargin)), _mm_cvtpd_ps(_mm_sub_pd(high, highMargin)));
-    above = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(low, lowMargin)), _mm_cvtpd_ps(_mm_add_pd(high, highMargin)));
-}
-
-// AsinF for the first `used` lanes, to the bit: the same method and the
-// same safety check. Pairs of lanes beyond `used` are not computed.
-[[gnu::always_inline]] inline floatLanes Asins(floatLanes ratios, int used)
-{
-    const __m128d a0 = AsinOfMagnitude(_mm_cvtps_pd(ratios.lo));
-    const __m128d a1 = used > 2 ? AsinOfMagnitude(_mm_cvtps_pd(_mm_movehl_ps(ratios.lo, ratios.lo))) : a0;
-    const __m128d a2 = used > 4 ? AsinOfMagnitude(_mm_cvtps_pd(ratios.hi)) : a0;
-    const __m128d a3 = used > 6 ? AsinOfMagnitude(_mm_cvtps_pd(_mm_movehl_ps(ratios.hi, ratios.hi))) : a0;
-    floatLanes below;
-    floatLanes above;
-    RoundAsins(a0, a1, below.lo, above.lo);
-    RoundAsins(a2, a3, below.hi, above.hi);
-    // The sign of the ratio goes onto the result.
-    const floatLanes sign = {_mm_and_ps(ratios.lo, _mm_set1_ps(-0.0f)), _mm_and_ps(ratios.hi, _mm_set1_ps(-0.0f))};
-    floatLanes result = {_mm_xor_ps(below.lo, sign.lo), _mm_xor_ps(below.hi, sign.hi)};
-    // A NaN ratio or one beyond 1 fails this; the library decides then.
-    const int inexact = LaneBits(~((below == above) & (Abs(ratios) <= Splat(1.0f)))) & ((1 << used) - 1);
-    if (inexact != 0) {
-        float in[kFloatLanes];
-        float out[kFloatLanes];
-        StoreLanes(in, ratios);
-        StoreLanes(out, result);
-        for (int i = 0; i < used; ++i) {
-            if (inexact & (1 << i))
-                out[i] = AsinFExact(in[i]);
-        }
-        result = LoadLanes(out);
-    }
-    return result;
-}
-
-// CServo::PolarAngle from the arcsine already taken.
-floatLanes PolarFromAsin(floatLanes x, floatLanes y, floatLanes asinValue)
-{
-    const floatLanes t = asinValue / Splat(DegToRad);
-    return Select(x < Splat(0.0f), Splat(180.0f) - t, Select(y >= Splat(0.0f), t, Splat(360.0f) + t));
-}
-
-static_assert(kServoLaneWidth == kFloatLanes);
-
-// The one-servo formula for up to eight servos: the link point into the
-// housing frame, the lever circle against the strut's circle, the two
-// solutions nearest to lying on both, their polar angles and the servo angle.
-void SolveLanes(const servoLanes& in, const Vector3* w, Vector3* local, float* angles, ServoSolve* results)
-{
-    const int used = in.count;
-    const floatLanes zero = Splat(0.0f);
-    const floatLanes inf = Splat(std::numeric_limits<float>::infinity());
-    // The link points side by side; unused lanes repeat the first. Put
-    // together in registers: read back from memory written a float at a
-    // time, they would wait for the stores.
-    const Vector3* point[kFloatLanes];
-    for (int i = 0; i < kFloatLanes; ++i)
-        point[i] = &w[i < used ? i : 0];
-    auto gather = [&point](float Vector3::*c) {
-        return floatLanes{_mm_setr_ps(point[0]->*c, point[1]->*c, point[2]->*c, point[3]->*c),
-                          _mm_setr_ps(point[4]->*c, point[5]->*c, point[6]->*c, point[7]->*c)};
-    };
-
-    // InverseTransformPoint
-    const floatLanes dx = gather(&Vector3::x) - LoadLanes(in.tx);
-    const floatLanes dy = gather(&Vector3::y) - LoadLanes(in.ty);
-    const floatLanes dz = gather(&Vector3::z) - LoadLanes(in.tz);
-    const floatLanes sinA = LoadLanes(in.sinA);
-    const floatLanes cosA = LoadLanes(in.cosA);
-    const floatLanes sinB = LoadLanes(in.sinB);
-    const floatLanes cosB = LoadLanes(in.cosB);
-    const floatLanes sinC = LoadLanes(in.sinC);
-    const floatLanes cosC = LoadLanes(in.cosC);
-    const floatLanes z2 = dx * sinA + dz * cosA;
-    const floatLanes x1 = dx * cosA - dz * sinA;
-    const floatLanes y1 = dy * cosB + z2 * sinB;
-    const floatLanes pz = -dy * sinB + z2 * cosB;
-    const floatLanes px = x1 * cosC + y1 * sinC;
-    const floatLanes py = y1 * cosC - x1 * sinC;
-
-    // Silently out of reach: the strut cannot reach the lever's plane, the
-    // point lies on a housing axis, or it is not a number.
-    const floatLanes L = LoadLanes(in.link);
-    const laneMask inReach = (Abs(pz) < Abs(L)) & (px != zero) & (py != zero) & (Abs(px) < inf) & (Abs(py) < inf)
-                           & (Abs(pz) < inf);
-    const floatLanes linkRadius = Sqrt(L * L - pz * pz);
-    const floatLanes arm = LoadLanes(in.arm);
-    const floatLanes rr = arm * arm;
-
-    // IntersectCirclesQuiet
-    const floatLanes k = (px * px + rr - linkRadius * linkRadius + py * py) / (Splat(2.0f) * px);
-    const floatLanes g = py / px;
-    const floatLanes m = g * g + Splat(1.0f);
-    const floatLanes p = Splat(-2.0f) * g * k / m;
-    const floatLanes q = (k * k - rr) / m;
-    const floatLanes d = p * p * Splat(0.25f) - q;
-    // Touching counts as a miss; "not greater" so a NaN is a miss too.
-    const laneMask meet = d > zero;
-    const floatLanes h = -p * Splat(0.5f);
-    const floatLanes s = Sqrt(d);
-    const floatLanes ya = h - s;
-    const floatLanes yb = h + s;
-    // Max(v, 0) is std::max(0.0f, v): 0 for a NaN.
-    const floatLanes xa = Sqrt(Max(rr - ya * ya, zero));
-    const floatLanes xb = Sqrt(Max(rr - yb * yb, zero));
-    const floatLanes r2 = linkRadius * linkRadius;
-    auto residual = [&](floatLanes cx, floatLanes cy) {
-        const floatLanes e = Abs((cx - px) * (cx - px) + (cy - py) * (cy - py) - r2);
-        // A NaN residual never wins.
-        return Select(e == e, e, inf);
-    };
-    // Candidates (xa, ya), (xb, yb), (-xa, ya), (-xb, yb): the smallest
-    // residual, then the smallest of the others, the earlier on equal ones.
-    const floatLanes e0 = residual(xa, ya);
-    const floatLanes e1 = residual(xb, yb);
-    const laneMask swap = e1 < e0;
-    floatLanes bestE = Select(swap, e1, e0);
-    floatLanes bestX = Select(swap, xb, xa);
-    floatLanes bestY = Select(swap, yb, ya);
-    floatLanes nextE = Select(swap, e0, e1);
-    floatLanes nextX = Select(swap, xa, xb);
-    floatLanes nextY = Select(swap, ya, yb);
-    auto consider = [&](floatLanes cx, floatLanes cy) __attribute__((always_inline)) {
-        const floatLanes e = residual(cx, cy);
-        const laneMask beatsBest = e < bestE;
-        const laneMask beatsNext = e < nextE;
-        nextE = Select(beatsBest, bestE, Select(beatsNext, e, nextE));
-        nextX = Select(beatsBest, bestX, Select(beatsNext, cx, nextX));
-        nextY = Select(beatsBest, bestY, Select(beatsNext, cy, nextY));
-        bestE = Select(beatsBest, e, bestE);
-        bestX = Select(beatsBest, cx, bestX);
-        bestY = Select(beatsBest, cy, bestY);
-    };
-    consider(-xa, ya);
-    consider(-xb, yb);
-
-    // The polar angles of both solutions and of the link point's direction;
-    // the ratio can exceed 1 by rounding when the point lies on the y axis.
-    auto clampToOne = [](floatLanes v) { return Max(Splat(-1.0f), Min(Splat(1.0f), v)); };
-    const floatLanes distance = Sqrt(px * px + py * py);
-    const floatLanes a1 = PolarFromAsin(bestX, bestY, Asins(clampToOne(bestY / arm), used));
-    const floatLanes a2 = PolarFromAsin(nextX, nextY, Asins(clampToOne(nextY / arm), used));
-    const floatLanes aL = PolarFromAsin(px, py, Asins(clampToOne(py / distance), used));
-
-    // "first" is reached from the link point's direction turning clockwise
-    // by less than 180 degrees, "second" turning counter-clockwise.
-    const floatLanes lo = Min(a2, a1);
-    const floatLanes hi = Max(a2, a1);
-    const laneMask between = (lo <= aL) & (aL <= hi);
-    const floatLanes first = Select(between, lo, hi);
-    const floatLanes second = Select(between, hi, lo);
-    const floatLanes phi = Select(LoadLanes(in.second) != zero, second, first);
-    floatLanes v = Splat(180.0f) - phi - LoadLanes(in.start);
-    v = Select(v < zero, v + Splat(360.0f), v);
-    v = Select(v >= Splat(360.0f), v - Splat(360.0f), v);
-    // Lengths beyond float range give no usable angle; never report one.
-    const int finite = LaneBits(Abs(v) < inf);
-    const int reachable = LaneBits(inReach);
-    const int meeting = LaneBits(meet);
-
-    float x[kFloatLanes];
-    float y[kFloatLanes];
-    float z[kFloatLanes];
-    float value[kFloatLanes];
-    StoreLanes(x, px);
-    StoreLanes(y, py);
-    StoreLanes(z, pz);
-    StoreLanes(value, v);
-    for (int i = 0; i < used; ++i) {
-        const int bit = 1 << i;
-        local[i] = {x[i], y[i], z[i]};
-        if (!(reachable & bit))
-            results[i] = ServoSolve::OutOfReach;
-        else if (!(meeting & bit))
-            results[i] = ServoSolve::CirclesMiss;
-        else if (!(finite & bit))
-            results[i] = ServoSolve::OutOfReach;
-        else {
-            results[i] = ServoSolve::Reached;
-            angles[i] = value[i];
-        }
-    }
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx;
 }
 
 }  // namespace
@@ -271,10 +71,15 @@ void PrepareServoLanes(int count, const servoGeometry* geometry, servoLanes& lan
     }
 }
 
-void SolveServos(const servoLanes& lanes, const Vector3* w, Vector3* local, float* angles, ServoSolve* results)
+void SolveServos(const servoLanes& lanes, const Vector3* w, Vector3* local, float* angles, ServoSolve* results,
+                 LaneSet set)
 {
-    if (lanes.count > 0)
-        SolveLanes(lanes, w, local, angles, results);
+    if (lanes.count <= 0)
+        return;
+    if (set == LaneSet::Widest && ProcessorHasAvx2())
+        avxlanes::SolveLanes(lanes, w, local, angles, results);
+    else
+        sse2lanes::SolveLanes(lanes, w, local, angles, results);
 }
 
 void SolveServos(int count, const servoGeometry* geometry, const Vector3* w, Vector3* local, float* angles,
@@ -284,7 +89,7 @@ void SolveServos(int count, const servoGeometry* geometry, const Vector3* w, Vec
         return;
     servoLanes lanes;
     PrepareServoLanes(count, geometry, lanes);
-    SolveLanes(lanes, w, local, angles, results);
+    SolveServos(lanes, w, local, angles, results);
 }
 
 bool SameServoGeometry(const servoGeometry& a, const servoGeometry& b)

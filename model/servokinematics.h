@@ -53,8 +53,11 @@ struct servoLanes {
     float second[kServoLaneWidth];  // 1 where usedAngle is 2
 };
 void PrepareServoLanes(int count, const servoGeometry* geometry, servoLanes& lanes);
+// Widest: the widest registers the processor has (AVX where present);
+// Baseline: what every x86-64 has. Both give the same bits.
+enum class LaneSet { Widest, Baseline };
 void SolveServos(const servoLanes& lanes, const Vector3* linkPoints, Vector3* localLinkPoints, float* angles,
-                 ServoSolve* results);
+                 ServoSolve* results, LaneSet set = LaneSet::Widest);
 
 // Equal to the bit.
 bool SameServoGeometry(const servoGeometry& a, const servoGeometry& b);

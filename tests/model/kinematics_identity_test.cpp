@@ -240,4 +240,47 @@ TEST_F(KinematicsIdentityTest, ChangedGeometryMatchesTheReferenceToTheBit)
     }
 }
 
+// The solver exists once for the baseline registers and once for the
+// processor's widest (where it has them); every count of servos uses a
+// different share of the lanes. Both must give the same bits.
+TEST_F(KinematicsIdentityTest, BaselineAndWidestLanesAgreeToTheBit)
+{
+    ini.SetFileName(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini");
+    ASSERT_TRUE(ini.ReadFile());
+    ini.SetFileName("");
+    Build();
+    servoGeometry geometry[6];
+    for (int n = 0; n < 6; ++n)
+        geometry[n] = theServos[static_cast<std::size_t>(n)]->Geometry();
+
+    const Vector3 centre{0.0f, 21.0f, 0.0f};
+    std::vector<Pose> poses = OddPoses(centre);
+    for (const Pose& pose : RandomPoses(centre, 12.0f, 60.0f, 50000, 17))
+        poses.push_back(pose);
+    int index = 0;
+    for (const Pose& pose : poses) {
+        thePlattform->SetPosition(pose.position);
+        thePlattform->SetOrientation(pose.orientation);
+        Vector3 w[6];
+        for (int n = 0; n < 6; ++n)
+            thePlattform->GetLinkPoint(n + 1, w[n]);
+        // A different count of servos for each pose, starting at a different one.
+        const int count = 1 + index % 6;
+        const int first = (index / 6) % (7 - count);
+        servoLanes lanes;
+        PrepareServoLanes(count, geometry + first, lanes);
+        Vector3 local[2][6];
+        float angles[2][6] = {};
+        ServoSolve results[2][6];
+        SolveServos(lanes, w + first, local[0], angles[0], results[0], LaneSet::Baseline);
+        SolveServos(lanes, w + first, local[1], angles[1], results[1], LaneSet::Widest);
+        for (int n = 0; n < count; ++n) {
+            ASSERT_EQ(results[0][n], results[1][n]) << "pose " << index << ", lane " << n;
+            ASSERT_TRUE(SameBits("local link point", index, n, local[0][n], local[1][n]));
+            ASSERT_PRED2(Same, angles[0][n], angles[1][n]) << "pose " << index << ", lane " << n;
+        }
+        ++index;
+    }
+}
+
 }  // namespace
