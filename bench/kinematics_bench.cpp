@@ -133,8 +133,11 @@ void BM_SixServoPoseReference(benchmark::State& state)
 }
 BENCHMARK(BM_SixServoPoseReference);
 
+// The argument: 0 for the widest registers the processor has, 1 for the
+// baseline every x86-64 has.
 void BM_SixServoSolve(benchmark::State& state)
 {
+    const LaneSet set = state.range(0) == 0 ? LaneSet::Widest : LaneSet::Baseline;
     CIniFile ini;
     WriteHexapod(ini);
     auto* plattform = new CPlattform;
@@ -164,7 +167,7 @@ void BM_SixServoSolve(benchmark::State& state)
         Vector3 inHousing[6];
         float angles[6];
         ServoSolve results[6];
-        SolveServos(lanes, w, inHousing, angles, results);
+        SolveServos(lanes, w, inHousing, angles, results, set);
         for (const ServoSolve result : results)
             unreachable += result != ServoSolve::Reached;
         benchmark::DoNotOptimize(angles);
@@ -173,7 +176,7 @@ void BM_SixServoSolve(benchmark::State& state)
     if (unreachable > 0)
         state.SkipWithError("a pose was out of reach");
 }
-BENCHMARK(BM_SixServoSolve);
+BENCHMARK(BM_SixServoSolve)->Arg(0)->Arg(1);
 
 // The demo hexapod's workspace at 0.25 cm for the centre pose, as the view
 // computes it; the argument is the number of threads. Wall-clock time.

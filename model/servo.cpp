@@ -196,29 +196,32 @@ void CServo::SolveAllServos()
     static_assert(sizeof(servoGeometry) == 13 * sizeof(float));
 
     CServo* servos[kServoLanes];
-    servoGeometry geometry[kServoLanes];
     Vector3 linkPoints[kServoLanes];
     Vector3 local[kServoLanes];
-    float angles[kServoLanes];
+    float angles[kServoLanes] = {};
     ServoSolve results[kServoLanes];
     std::size_t next = 0;
     for (std::size_t group = 0; next < theServos.size(); ++group) {
+        if (groups.size() <= group)
+            groups.resize(group + 1);
+        preparedGroup& prepared = groups[group];
+        bool bChanged = false;
         int count = 0;
         for (; next < theServos.size() && count < kServoLanes; ++next) {
             CServo* servo = theServos[next];
             if (!plattform->GetLinkPoint(servo->m_nNumber, linkPoints[count]))
                 continue;
             servos[count] = servo;
-            geometry[count] = servo->Geometry();
+            const servoGeometry geometry = servo->Geometry();
+            if (std::memcmp(&prepared.geometry[count], &geometry, sizeof geometry) != 0) {
+                prepared.geometry[count] = geometry;
+                bChanged = true;
+            }
             ++count;
         }
-        if (groups.size() <= group)
-            groups.resize(group + 1);
-        preparedGroup& prepared = groups[group];
-        if (prepared.count != count || std::memcmp(prepared.geometry, geometry, count * sizeof(servoGeometry)) != 0) {
+        if (bChanged || prepared.count != count) {
             prepared.count = count;
-            std::copy(geometry, geometry + count, prepared.geometry);
-            PrepareServoLanes(count, geometry, prepared.lanes);
+            PrepareServoLanes(count, prepared.geometry, prepared.lanes);
         }
         SolveServos(prepared.lanes, linkPoints, local, angles, results);
         for (int i = 0; i < count; ++i) {
