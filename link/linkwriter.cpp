@@ -75,6 +75,12 @@ void CLinkWriter::WaitIdle()
     m_changed.wait(lock, [this] { return !m_bInFlight; });
 }
 
+bool CLinkWriter::WaitIdleFor(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [this] { return !m_bInFlight; });
+}
+
 bool CLinkWriter::QueuePose(const std::string& batch)
 {
     return Queue(item{batch, true, nullptr}, true);

@@ -41,7 +41,7 @@ struct linkStats {
 // link always did.
 //
 // Threads: Queue*, WriteAndWait and Stats may be called from any thread.
-// Start, Finish and WaitIdle belong to the owner of the link (the
+// Start, Finish, WaitIdle and WaitIdleFor belong to the owner of the link (the
 // user-interface thread). The line's write function is called on the
 // writer's thread only, with no lock of the writer held.
 class CLinkWriter {
@@ -71,6 +71,9 @@ public:
     void Finish(std::chrono::milliseconds timeout);
     // Waits until no write is in progress (the owner aborts a stuck one).
     void WaitIdle();
+    // The same for at most the timeout; false when a write is still in
+    // progress then.
+    bool WaitIdleFor(std::chrono::milliseconds timeout);
 
     // A whole pose batch; replaces the last queued item when that is an
     // unwritten pose and coalescing is on. False when the link is closed.

@@ -178,9 +178,12 @@ bool CSerialCom::OpenPort(int nPort)
 void CSerialCom::ClosePort()
 {
     // The machine gets the last pose; a line that takes nothing more is
-    // given up after the timeout, and a write stuck on it is broken off.
+    // given up after the timeout. A command already on its way is finished,
+    // so the machine never gets half of one; only a write stuck on a line
+    // that takes nothing more is broken off.
     m_writer.Finish(kFinishTimeout);
-    m_bAbortWrite.store(true);
+    if (!m_writer.WaitIdleFor(kCompleteTimeout))
+        m_bAbortWrite.store(true);
     m_writer.WaitIdle();
     bool bStopTimer = false;
     {

@@ -38,8 +38,9 @@
 //    watches the descriptor for arriving bytes. The descriptor is only
 //    valid until the link closes; read through ReadAvailable, never directly.
 //  - ClosePort first sends what is queued (the newest pose) for at most
-//    kFinishTimeout, then waits for a write in progress (a stuck one is
-//    broken off) and never closes the device under the writer.
+//    kFinishTimeout, then lets a write in progress finish (for at most
+//    kCompleteTimeout; only one stuck on the line is broken off) and never
+//    closes the device under the writer.
 //  - When a write finds the device gone (USB adapter pulled), the writer's
 //    thread closes the link itself and shows the write error. The poll-timer
 //    hook is then called from that thread; the program's hook must hand the
@@ -69,6 +70,9 @@ public:
     static constexpr unsigned kLineBytesPerSecond = 9600 / 10;
     // What ClosePort gives the queued bytes to get out.
     static constexpr std::chrono::milliseconds kFinishTimeout{300};
+    // What a write already in progress then gets to finish: a whole batch
+    // takes 44 ms of line time.
+    static constexpr std::chrono::milliseconds kCompleteTimeout{250};
 
     // True when every byte was written, after everything handed over before
     // them. On a failed write the user sees

@@ -252,6 +252,34 @@ TEST_F(LinkWriterTest, ClosingSendsThePendingLastPose)
     EXPECT_EQ(m_messages.Count(), 0u);
 }
 
+// Single-servo commands (the platform dialog, the servo tester) are never
+// replaced, so the line may hold a long backlog of them when the link
+// closes. The command being written then is finished, never cut: the
+// machine would take half a command and the start of the next for one.
+TEST_F(LinkWriterTest, ClosingNeverCutsTheCommandBeingWritten)
+{
+    // Faster than the real line, so the backlog is read in seconds; 80 bytes
+    // per read, so reads end inside commands.
+    Open(true, 8000);
+    // Far more than the pseudo-terminal holds: writes wait for room.
+    const std::string command = "(m1100)";
+    for (int i = 0; i < 6000; ++i)
+        ASSERT_TRUE(m_link.QueueBytes(command.data(), command.size()));
+    m_link.ClosePort();
+
+    // The line is open again; a last batch shows when everything written
+    // before it has been read.
+    ASSERT_TRUE(m_link.OpenPort(1));
+    ASSERT_TRUE(m_link.WriteBytes(UniformBatch(200).data(), 42));
+    const std::string marker = UniformBatch(200);
+    ASSERT_TRUE(WaitUntil([&] { return m_controller.Received().ends_with(marker); }));
+    const std::string received = m_controller.Received();
+    const std::string before = received.substr(0, received.size() - marker.size());
+    ASSERT_EQ(before.size() % command.size(), 0u) << "a command was cut: ..." << before.substr(before.size() - 20);
+    for (std::size_t at = 0; at < before.size(); at += command.size())
+        ASSERT_EQ(before.substr(at, command.size()), command) << "at byte " << at;
+}
+
 namespace {
 
 struct stuckCase {
