@@ -125,15 +125,16 @@ int MeasureLatency(int argc, char** argv, int nDeflections)
             std::fprintf(stderr, "the program made no joystick\n");
             return 1;
         }
-        // Notes when the program has written the first batch of a deflection
+        // Notes when the program has handed the first batch of a deflection
+        // to the link writer
         // and when the polling pass that wrote it began.
-        std::atomic<Clock::rep> written{0};
+        std::atomic<Clock::rep> handedOver{0};
         CMoveHooks hooks = GetMoveHooks();
         auto send = hooks.sendAllServos;
-        hooks.sendAllServos = [&written, send] {
+        hooks.sendAllServos = [&handedOver, send] {
             const bool bSent = send();
             Clock::rep none = 0;
-            written.compare_exchange_strong(none, Now());
+            handedOver.compare_exchange_strong(none, Now());
             return bSent;
         };
         SetMoveHooks(hooks);
@@ -142,13 +143,13 @@ int MeasureLatency(int argc, char** argv, int nDeflections)
         std::mt19937 random(42);
         std::uniform_int_distribution<int> phase(0, 9);
         std::vector<double> latencies;
-        std::vector<double> writes;
+        std::vector<double> handOvers;
         int nLost = 0;
         for (int i = 0; i < nDeflections; ++i) {
             // Deflected at any point of the polling period.
             RunEventsFor(std::chrono::milliseconds(20 + phase(random)));
             arrived.store(0);
-            written.store(0);
+            handedOver.store(0);
             const std::size_t before = nBatches.load();
             const Clock::rep t = Now();
             stick.SetAxes(i % 2 ? 65535 : 0, 32768);
@@ -161,7 +162,7 @@ int MeasureLatency(int argc, char** argv, int nDeflections)
                 continue;
             }
             latencies.push_back(Milliseconds(t, arrived.load()));
-            writes.push_back(Milliseconds(t, written.load()));
+            handOvers.push_back(Milliseconds(t, handedOver.load()));
             // The centred stick is seen before the next deflection.
             const unsigned long passes = theJoystick->PassesStarted();
             while (theJoystick->PassesEnded() < passes + 2)
@@ -171,8 +172,8 @@ int MeasureLatency(int argc, char** argv, int nDeflections)
                     "lost %d\n",
                     nDeflections, Percentile(latencies, 0.50), Percentile(latencies, 0.99),
                     latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()), nLost);
-        std::printf("  of which the program (deflection to batch written): p50 %.2f ms, p99 %.2f ms\n",
-                    Percentile(writes, 0.50), Percentile(writes, 0.99));
+        std::printf("  of which the program (deflection to batch handed to the link writer): p50 %.2f ms, p99 %.2f ms\n",
+                    Percentile(handOvers, 0.50), Percentile(handOvers, 0.99));
         std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), LoadAverage().c_str());
         result = nLost == 0 ? 0 : 1;
         app->CloseMainWindow();
