@@ -22,6 +22,16 @@ point Cross(const point& a, const point& b)
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+point Add(const point& a, const point& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+double Dot(const point& a, const point& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
 void Push(std::vector<float>& out, const point& p)
 {
     out.push_back(static_cast<float>(p.x));
@@ -77,7 +87,7 @@ public:
                             cubes = {{{i - 1, j, k - 1}, {i - 1, j, k}, {i, j, k}, {i, j, k - 1}}};
                         else
                             cubes = {{{i - 1, j - 1, k}, {i, j - 1, k}, {i, j, k}, {i - 1, j, k}}};
-                        point q[4];
+                        int q[4];
                         for (int c = 0; c < 4; ++c)
                             q[c] = CubeVertex(cubes[c][0], cubes[c][1], cubes[c][2]);
                         // Outward: from the set point toward the unset one.
@@ -86,6 +96,13 @@ public:
                         AddQuad(surface, q, outward);
                     }
                 }
+        // Each vertex's normal: the faces around it, weighted by their area.
+        for (std::size_t v = 0; v < m_points.size(); ++v) {
+            const point& n = m_normals[v];
+            const double length = std::sqrt(Dot(n, n));
+            Push(surface.vertices, m_points[v]);
+            Push(surface.normals, length > 0.0 ? point{n.x / length, n.y / length, n.z / length} : point{0, 0, 1});
+        }
         return surface;
     }
 
@@ -97,14 +114,14 @@ private:
                 m_grid.origin.z + (k - m_grid.k0) * s};
     }
 
-    // The mean of the midpoints of the crossed edges of the cube whose lowest
-    // corner is (i, j, k); computed once per cube.
-    point CubeVertex(int i, int j, int k)
+    // The vertex of the cube whose lowest corner is (i, j, k): the mean of
+    // the midpoints of its crossed edges, made once per cube.
+    int CubeVertex(int i, int j, int k)
     {
         const std::size_t index =
             (static_cast<std::size_t>(k - m_lo[2]) * m_size[1] + (j - m_lo[1])) * m_size[0] + (i - m_lo[0]);
         if (m_vertex[index] >= 0)
-            return m_points[static_cast<std::size_t>(m_vertex[index])];
+            return m_vertex[index];
         static const int kEdges[12][2][3] = {
             {{0, 0, 0}, {1, 0, 0}}, {{0, 1, 0}, {1, 1, 0}}, {{0, 0, 1}, {1, 0, 1}}, {{0, 1, 1}, {1, 1, 1}},
             {{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{0, 0, 1}, {0, 1, 1}}, {{1, 0, 1}, {1, 1, 1}},
@@ -126,22 +143,24 @@ private:
                                     : GridPoint(i, j, k);
         m_vertex[index] = static_cast<int>(m_points.size());
         m_points.push_back(p);
-        return p;
+        m_normals.push_back({0, 0, 0});
+        return m_vertex[index];
     }
 
-    static void AddQuad(workspaceSurface& surface, point q[4], const point& outward)
+    // Two triangles, turned so they face outward; their normals are added to
+    // their vertices'.
+    void AddQuad(workspaceSurface& surface, int q[4], const point& outward)
     {
-        point n = Cross(Sub(q[1], q[0]), Sub(q[2], q[0]));
-        if (n.x * outward.x + n.y * outward.y + n.z * outward.z < 0.0)
+        auto at = [this](int v) { return m_points[static_cast<std::size_t>(v)]; };
+        const point n = Cross(Sub(at(q[1]), at(q[0])), Sub(at(q[2]), at(q[0])));
+        if (Dot(n, outward) < 0.0)
             std::swap(q[1], q[3]);
-        const point tris[2][3] = {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}};
+        const int tris[2][3] = {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}};
         for (const auto& t : tris) {
-            point normal = Cross(Sub(t[1], t[0]), Sub(t[2], t[0]));
-            const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-            normal = length > 0.0 ? point{normal.x / length, normal.y / length, normal.z / length} : outward;
-            for (const point& v : t) {
-                Push(surface.vertices, v);
-                Push(surface.normals, normal);
+            const point face = Cross(Sub(at(t[1]), at(t[0])), Sub(at(t[2]), at(t[0])));
+            for (const int v : t) {
+                surface.indices.push_back(static_cast<unsigned>(v));
+                m_normals[static_cast<std::size_t>(v)] = Add(m_normals[static_cast<std::size_t>(v)], face);
             }
         }
     }
@@ -152,6 +171,7 @@ private:
     std::array<int, 3> m_size{};
     std::vector<int> m_vertex;
     std::vector<point> m_points;
+    std::vector<point> m_normals;  // sums of face normals
 };
 
 }  // namespace

@@ -54,7 +54,8 @@ void CWorkspaceDrawing::Draw(bool bLighting) const
         glEnableClientState(GL_NORMAL_ARRAY);
         glVertexPointer(3, GL_FLOAT, 0, surface->vertices.data());
         glNormalPointer(GL_FLOAT, 0, surface->normals.data());
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(surface->vertices.size() / 3));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface->indices.size()), GL_UNSIGNED_INT,
+                       surface->indices.data());
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
     }

@@ -4,6 +4,7 @@
 # each dialog is opened through its menu command as a user would open it, so
 # the pictures show the dialogs as the program has them now.
 #   bash scripts/screenshots.sh            (builds the program first)
+#   bash scripts/screenshots.sh servos     (only the pictures named)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KELMARIND_BUILD:-$root/build}"
@@ -18,6 +19,7 @@ cmake --build "$build" -j "$(nproc)" --target kelmarind >/dev/null
 # window alone). The numbers are the program's command numbers.
 shots=(
   "hauptfenster 0"
+  "arbeitsraum 32960"
   "licht 32882"
   "szene 32872"
   "viewpoints 32871"
@@ -31,6 +33,17 @@ shots=(
   "3d-maus 32935"
   "info 57664"
 )
+
+if [ $# -gt 0 ]; then
+  wanted=()
+  for shot in "${shots[@]}"; do
+    for name in "$@"; do
+      [ "${shot% *}" = "$name" ] && wanted+=("$shot")
+    done
+  done
+  [ ${#wanted[@]} -gt 0 ] || { echo "screenshots: no picture named $*" >&2; exit 2; }
+  shots=("${wanted[@]}")
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -166,11 +166,25 @@ TEST_F(WorkspaceTest, SurfaceEnclosesTheVolume)
     // A closed surface with outward normals: the divergence theorem gives its
     // volume, which must be close to that of the grid.
     double volume = 0.0;
-    for (std::size_t t = 0; t < surface.vertices.size(); t += 9) {
-        const float* v = &surface.vertices[t];
-        volume += (v[0] * (v[4] * v[8] - v[5] * v[7]) - v[1] * (v[3] * v[8] - v[5] * v[6])
-                   + v[2] * (v[3] * v[7] - v[4] * v[6])) / 6.0;
+    int inward = 0;
+    for (std::size_t t = 0; t < surface.indices.size(); t += 3) {
+        const float* a = &surface.vertices[3 * surface.indices[t]];
+        const float* b = &surface.vertices[3 * surface.indices[t + 1]];
+        const float* c = &surface.vertices[3 * surface.indices[t + 2]];
+        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0])
+                   + a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
+        // A corner's normal (the mean of the faces around it) points out of
+        // its triangle's side, except at a few sharp creases.
+        const double face[3] = {(b[1] - a[1]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[1] - a[1]),
+                                (b[2] - a[2]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[2] - a[2]),
+                                (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])};
+        for (int corner = 0; corner < 3; ++corner) {
+            const float* n = &surface.normals[3 * surface.indices[t + corner]];
+            if (face[0] * n[0] + face[1] * n[1] + face[2] * n[2] < 0.0)
+                ++inward;
+        }
     }
+    EXPECT_LT(inward, static_cast<int>(surface.indices.size() / 100));
     EXPECT_NEAR(volume, grid.Volume(), grid.Volume() * 0.1);
 }
 
