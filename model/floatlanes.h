@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include "model/posemath.h"
+
 // Eight floats side by side for the servo solver, kept in two SSE2
 // registers (every x86-64 has them); floatlanes_avx.h is the same in one
 // AVX register. Each operator is the IEEE single-precision operation lane by lane,
@@ -128,12 +130,12 @@ inline __m128d AsinOfMagnitude(__m128d x)
     const __m128d t2 = _mm_mul_pd(t, t);
     const __m128d t4 = _mm_mul_pd(t2, t2);
     const __m128d t8 = _mm_mul_pd(t4, t4);
-    const __m128d q0 = _mm_add_pd(c(0.1666666666666665), _mm_mul_pd(c(0.07500000000020764), t));
-    const __m128d q1 = _mm_add_pd(c(0.044642857103423646), _mm_mul_pd(c(0.03038194736709848), t));
-    const __m128d q2 = _mm_add_pd(c(0.02237204763174451), _mm_mul_pd(c(0.017355259955786323), t));
-    const __m128d q3 = _mm_add_pd(c(0.013929652902326633), _mm_mul_pd(c(0.011875494382636922), t));
-    const __m128d q4 = _mm_add_pd(c(0.0078029494773533175), _mm_mul_pd(c(0.01603551434914882), t));
-    const __m128d q5 = _mm_add_pd(c(-0.010749050339697808), _mm_mul_pd(c(0.028169218060881414), t));
+    const __m128d q0 = _mm_add_pd(c(kAsinPolynomial[0]), _mm_mul_pd(c(kAsinPolynomial[1]), t));
+    const __m128d q1 = _mm_add_pd(c(kAsinPolynomial[2]), _mm_mul_pd(c(kAsinPolynomial[3]), t));
+    const __m128d q2 = _mm_add_pd(c(kAsinPolynomial[4]), _mm_mul_pd(c(kAsinPolynomial[5]), t));
+    const __m128d q3 = _mm_add_pd(c(kAsinPolynomial[6]), _mm_mul_pd(c(kAsinPolynomial[7]), t));
+    const __m128d q4 = _mm_add_pd(c(kAsinPolynomial[8]), _mm_mul_pd(c(kAsinPolynomial[9]), t));
+    const __m128d q5 = _mm_add_pd(c(kAsinPolynomial[10]), _mm_mul_pd(c(kAsinPolynomial[11]), t));
     const __m128d poly = _mm_add_pd(_mm_add_pd(_mm_add_pd(q0, _mm_mul_pd(q1, t2)),
                                                _mm_mul_pd(_mm_add_pd(q2, _mm_mul_pd(q3, t2)), t4)),
                                     _mm_mul_pd(_mm_add_pd(q4, _mm_mul_pd(q5, t2)), t8));

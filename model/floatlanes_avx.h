@@ -2,6 +2,10 @@
 
 #include <immintrin.h>
 
+// Included outside the AVX2 code already (kAsinPolynomial), so none of its
+// functions is compiled for AVX2.
+#include "model/posemath.h"
+
 // Eight floats side by side in one 256-bit AVX register: the same
 // operations with the same names and results as floatlanes.h, in half the
 // instructions. Only for code compiled for AVX2 (the solver's wide copy,
@@ -85,12 +89,12 @@ inline __m256d AsinOfMagnitude(__m256d x)
     const __m256d t2 = _mm256_mul_pd(t, t);
     const __m256d t4 = _mm256_mul_pd(t2, t2);
     const __m256d t8 = _mm256_mul_pd(t4, t4);
-    const __m256d q0 = _mm256_add_pd(Broadcast(0.1666666666666665), _mm256_mul_pd(Broadcast(0.07500000000020764), t));
-    const __m256d q1 = _mm256_add_pd(Broadcast(0.044642857103423646), _mm256_mul_pd(Broadcast(0.03038194736709848), t));
-    const __m256d q2 = _mm256_add_pd(Broadcast(0.02237204763174451), _mm256_mul_pd(Broadcast(0.017355259955786323), t));
-    const __m256d q3 = _mm256_add_pd(Broadcast(0.013929652902326633), _mm256_mul_pd(Broadcast(0.011875494382636922), t));
-    const __m256d q4 = _mm256_add_pd(Broadcast(0.0078029494773533175), _mm256_mul_pd(Broadcast(0.01603551434914882), t));
-    const __m256d q5 = _mm256_add_pd(Broadcast(-0.010749050339697808), _mm256_mul_pd(Broadcast(0.028169218060881414), t));
+    const __m256d q0 = _mm256_add_pd(Broadcast(kAsinPolynomial[0]), _mm256_mul_pd(Broadcast(kAsinPolynomial[1]), t));
+    const __m256d q1 = _mm256_add_pd(Broadcast(kAsinPolynomial[2]), _mm256_mul_pd(Broadcast(kAsinPolynomial[3]), t));
+    const __m256d q2 = _mm256_add_pd(Broadcast(kAsinPolynomial[4]), _mm256_mul_pd(Broadcast(kAsinPolynomial[5]), t));
+    const __m256d q3 = _mm256_add_pd(Broadcast(kAsinPolynomial[6]), _mm256_mul_pd(Broadcast(kAsinPolynomial[7]), t));
+    const __m256d q4 = _mm256_add_pd(Broadcast(kAsinPolynomial[8]), _mm256_mul_pd(Broadcast(kAsinPolynomial[9]), t));
+    const __m256d q5 = _mm256_add_pd(Broadcast(kAsinPolynomial[10]), _mm256_mul_pd(Broadcast(kAsinPolynomial[11]), t));
     const __m256d poly = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q0, _mm256_mul_pd(q1, t2)),
                                                      _mm256_mul_pd(_mm256_add_pd(q2, _mm256_mul_pd(q3, t2)), t4)),
                                        _mm256_mul_pd(_mm256_add_pd(q4, _mm256_mul_pd(q5, t2)), t8));

@@ -30,6 +30,13 @@ inline float CosF(float x) { return static_cast<float>(std::cos(static_cast<doub
 // that its error could tip the rounding (about once in 60,000 calls) is the
 // library asked. An exhaustive test over every float in [-1, 1] confirms it.
 float AsinFExact(float x);
+// P of asin(a) = a + a^3 P(a^2) on [0, 0.5], from the constant term up; the
+// side-by-side solver evaluates the same polynomial.
+inline constexpr double kAsinPolynomial[12] = {
+    0.1666666666666665,    0.07500000000020764,   0.044642857103423646, 0.03038194736709848,
+    0.02237204763174451,   0.017355259955786323,  0.013929652902326633, 0.011875494382636922,
+    0.0078029494773533175, 0.01603551434914882,   -0.010749050339697808, 0.028169218060881414,
+};
 inline float AsinF(float x)
 {
     const double a = std::fabs(static_cast<double>(x));
@@ -38,18 +45,9 @@ inline float AsinF(float x)
         return AsinFExact(x);
     // asin(a) = a + a^3 P(a^2) on [0, 0.5]; above, asin(a) = pi/2 - 2 asin(sqrt((1 - a) / 2)).
     const auto poly = [](double t) {
-        double p = 0.028169218060881414;
-        p = p * t - 0.010749050339697808;
-        p = p * t + 0.01603551434914882;
-        p = p * t + 0.0078029494773533175;
-        p = p * t + 0.011875494382636922;
-        p = p * t + 0.013929652902326633;
-        p = p * t + 0.017355259955786323;
-        p = p * t + 0.02237204763174451;
-        p = p * t + 0.03038194736709848;
-        p = p * t + 0.044642857103423646;
-        p = p * t + 0.07500000000020764;
-        p = p * t + 0.1666666666666665;
+        double p = kAsinPolynomial[11];
+        for (int i = 10; i >= 0; --i)
+            p = p * t + kAsinPolynomial[i];
         return p;
     };
     double y;
