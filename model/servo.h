@@ -122,6 +122,7 @@ private:
         Vector3 orientation;
     };
     leverCache m_leverCache;
+
     // Solves every servo for the platform's pose now, into their caches.
     static void SolveAllServos();
 };
