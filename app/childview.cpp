@@ -15,7 +15,7 @@
 #include "input/keybindings.h"
 #include "input/sdljoystickdevices.h"
 #include "input/spnavdriver.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "model/posemath.h"
 #include "recorder/recorder.h"
 #include "scene/openglscene.h"
@@ -129,20 +129,20 @@ void CChildView::ExecuteAndRelease(int nCommand, float fFactor)
         QMetaObject::invokeMethod(
             this,
             [this, nCommand, fFactor] {
-                ::ExecuteCommand(nCommand, this, fFactor);
+                ::ExecuteCommand(nCommand, fFactor);
                 OnKeyRelease();
             },
             Qt::BlockingQueuedConnection);
         return;
     }
-    ::ExecuteCommand(nCommand, this, fFactor);
+    ::ExecuteCommand(nCommand, fFactor);
     if (QThread::currentThread() == thread()) {
         OnKeyRelease();
         return;
     }
     // From a worker the redraw runs on the user-interface thread and the
     // worker waits for it, so the next move starts from a drawn picture.
-    // ExecuteCommand has returned, so the move lock is free: a user-interface
+    // ExecuteCommand has returned, so the core's lock is free: a user-interface
     // thread that is moving the platform itself can finish and get here.
     QMetaObject::invokeMethod(this, [this] { OnKeyRelease(); }, Qt::BlockingQueuedConnection);
 }
@@ -186,7 +186,15 @@ void CChildView::ToggleFullScreen()
 
 void CChildView::ExecuteCommand(int nCommand)
 {
-    ::ExecuteCommand(nCommand, this, 1.0f);
+    ::ExecuteCommand(nCommand, 1.0f);
+}
+
+void CChildView::EmergencyStop()
+{
+    if (CMainFrame* frame = FindMainFrame())
+        frame->EmergencyStop();
+    else if (theMotionCore)
+        theMotionCore->EmergencyStop();
 }
 
 void CChildView::KeyRelease()

@@ -96,6 +96,7 @@ public:
     void SetMouseMode(int nMode) override;
     void ToggleFullScreen() override;
     void ExecuteCommand(int nCommand) override;
+    void EmergencyStop() override;
     void KeyRelease() override;
 
     COpenGLFunctions m_openGL;

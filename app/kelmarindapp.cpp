@@ -1,10 +1,13 @@
 #include "app/kelmarindapp.h"
 
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,17 +19,19 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
+#include "app/appmotionoutput.h"
 #include "app/mainframe.h"
 #include "app/namedwindows.h"
 #include "app/qtmessagebox.h"
+#include "config/messagebox.h"
 #include "app/qtplaybackhost.h"
 #include "dialogs/aboutdlg.h"
 #include "link/servocommands.h"
 #include "model/linuxsound.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
+#include "model/servo.h"
 #include "recorder/recorder.h"
 #include "scene/openglfunctions.h"
 
@@ -45,17 +50,6 @@ void OnTerminationSignal(int)
     errno = saved;
 }
 
-bool OnUserInterfaceThread()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-CMainFrame* FindMainFrame()
-{
-    return dynamic_cast<CMainFrame*>(LookupNamedWindow("m_pCMainFrame"));
-}
-
 }  // namespace
 
 CKelmarindApp::CKelmarindApp(IMessageBox* pMessageBox, ISound* pSound)
@@ -71,6 +65,7 @@ CKelmarindApp::CKelmarindApp(IMessageBox* pMessageBox, ISound* pSound)
         pSound = m_pOwnSound.get();
     }
     SetSound(pSound);
+    CreateMotionCore();
 }
 
 CKelmarindApp::~CKelmarindApp()
@@ -81,7 +76,7 @@ CKelmarindApp::~CKelmarindApp()
     // the scene stores itself into theIniFile on the way.
     m_pMainFrame.reset();
     theNamedWindows().Clear();
-    SetMoveHooks({});
+    m_pMotionCore->SetOutput(nullptr);
     CMainFrame::SetScriptExistsHook({});
     m_serialCom.ClosePort();
     // Saved here as well, while a failure (a full disk) can still be shown
@@ -106,7 +101,6 @@ bool CKelmarindApp::InitInstance()
     theIniFile.SetFileName("Kelmarind.ini");
     theIniFile.ReadFile();  // a missing file was reported; the defaults do
 
-    InstallMoveHooks();
     CreateRecorder();
 
     m_pMainFrame = std::make_unique<CMainFrame>(m_serialCom);
@@ -119,6 +113,7 @@ bool CKelmarindApp::InitInstance()
     });
     if (!m_pMainFrame->Create())
         return false;
+    ApplyMotionLimits();
 
     const QIcon icon(QStringLiteral(":/icons/kelmarind.svg"));
     m_pMainFrame->setWindowIcon(icon);
@@ -144,40 +139,46 @@ bool CKelmarindApp::InitInstance()
     return true;
 }
 
-void CKelmarindApp::InstallMoveHooks()
+void CKelmarindApp::CreateMotionCore()
 {
-    CMoveHooks hooks;
-    hooks.setActiveMove = [](int nCommand) {
-        if (IMainFrame* frame = TheMainFrame())
-            frame->SetActiveMove(nCommand);
-    };
-    hooks.sendAllServos = [this] { return SendAllServos(m_serialCom); };
-    // Workers do not draw: after their move the view's key release, handed
-    // to this thread, redraws.
-    hooks.redrawViews = [](CChildView*) {
-        if (OnUserInterfaceThread() && theOpenGLFunctions)
-            theOpenGLFunctions->RedrawViews();
-    };
-    hooks.statusText = [](const std::string& text) {
-        auto show = [text] {
-            if (CMainFrame* frame = FindMainFrame())
-                frame->SetMessageText(QString::fromStdString(text));
-        };
-        if (OnUserInterfaceThread())
-            show();
-        else if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
-    };
-    SetMoveHooks(std::move(hooks));
+    m_pMotionOutput = std::make_unique<CAppMotionOutput>(m_serialCom);
+    m_pMotionCore = std::make_unique<CMotionCore>(m_pMotionOutput.get());
+}
+
+void CKelmarindApp::ApplyMotionLimits()
+{
+    std::vector<std::string> problems;
+    const motionLimits limits = ReadMotionLimits(theIniFile, problems);
+    if (!problems.empty()) {
+        std::string text = "Kelmarind.ini, Abschnitt \"limits\":\n";
+        for (const std::string& problem : problems)
+            text += "\n" + problem;
+        text += "\n\nDiese Grenzen werden nicht beachtet.";
+        ShowMessage(text, MessageIcon::Warning, MessageButtons::Ok);
+    }
+    m_pMotionCore->SetLimits(limits);
+    std::array<servoRate, 6> rates{};
+    m_pMotionCore->Read([&] {
+        for (int number = 1; number <= 6; ++number) {
+            const CServo* servo = FindServo(number);
+            if (!servo)
+                break;
+            // Command units per degree of the lever.
+            const float unitsPerDegree = std::fabs(servo->m_fAngleFactor) / 90.0f;
+            rates[number - 1].fSpeed = limits.speed[number - 1] * unitsPerDegree;
+            rates[number - 1].fAccel = limits.accel[number - 1] * unitsPerDegree;
+        }
+        return 0;
+    });
+    m_serialCom.SetShaping(rates);
 }
 
 void CKelmarindApp::CreateRecorder()
 {
     m_pPlaybackHost = std::make_unique<CQtPlaybackHost>();
-    m_pRecorder = std::make_unique<CRecorder>(*m_pPlaybackHost);
+    m_pRecorder = std::make_unique<CRecorder>(*m_pPlaybackHost, *m_pMotionCore);
     m_pPlaybackHost->SetRecorder(m_pRecorder.get());
-    // Adds the recording step and the recorder commands to the hooks above.
-    m_pRecorder->InstallHooks();
+    m_pMotionOutput->SetRecorder(m_pRecorder.get());
     CMainFrame::SetScriptExistsHook([] { return !RecorderIdle(); });
 }
 
@@ -190,6 +191,7 @@ void CKelmarindApp::DestroyRecorder()
     // A finished playback's queued end finds no recorder: the recorder's
     // destructor deals with the script itself.
     m_pPlaybackHost->SetRecorder(nullptr);
+    m_pMotionOutput->SetRecorder(nullptr);
     // Stops a playback while the frame and the view still answer its
     // hand-offs (handled here, outside the event loop, until its thread has
     // ended).

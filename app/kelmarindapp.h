@@ -5,7 +5,9 @@
 #include "config/inifile.h"
 #include "link/serialcom.h"
 
+class CAppMotionOutput;
 class CMainFrame;
+class CMotionCore;
 class CQtPlaybackHost;
 class CRecorder;
 class IMessageBox;
@@ -17,8 +19,8 @@ class QSocketNotifier;
 // and the main frame. One exists while the program runs; it is created after
 // the QApplication and destroyed before it.
 //
-// Start-up (InitInstance): read "Kelmarind.ini"; install the move hooks and
-// the recorder; build the main frame (its dialogs and the main view); create
+// Start-up (InitInstance): read "Kelmarind.ini"; make the motion core with
+// its limits and the recorder; build the main frame (its dialogs and the main view); create
 // its windows (the view loads the scene and the key bindings); set the icon;
 // show it; 3D mode when asked for; open the serial link when "COM"/"connect"
 // is greater than 0.
@@ -34,8 +36,8 @@ class QSocketNotifier;
 // SIGTERM, SIGINT and SIGHUP close the main window as the user would, so the
 // configuration is saved as at a normal exit (InstallSignalHandlers).
 //
-// Threads: user-interface thread, except the move hooks it installs, which
-// run on whichever thread moves the platform.
+// Threads: user-interface thread; the motion core it owns is used from every
+// thread that moves the platform.
 class CKelmarindApp {
 public:
     // Without a message box or sound the application uses the real ones
@@ -57,6 +59,7 @@ public:
     void CloseMainWindow();
 
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    CMotionCore& MotionCore() const { return *m_pMotionCore; }
     static CKelmarindApp* Instance();
 
     // Makes SIGTERM, SIGINT and SIGHUP end the program in order. Call first
@@ -71,7 +74,10 @@ public:
     CSerialCom m_serialCom;
 
 private:
-    void InstallMoveHooks();
+    void CreateMotionCore();
+    // Section "limits": the pose bounds to the core, the lever speeds to the
+    // link's writer (in command units of each servo).
+    void ApplyMotionLimits();
     void CreateRecorder();
     void DestroyRecorder();
     void WatchSignals();
@@ -79,6 +85,9 @@ private:
 
     std::unique_ptr<IMessageBox> m_pOwnMessageBox;
     std::unique_ptr<ISound> m_pOwnSound;
+    // The core before the recorder and the frame, which move through it.
+    std::unique_ptr<CAppMotionOutput> m_pMotionOutput;
+    std::unique_ptr<CMotionCore> m_pMotionCore;
     // The host before the recorder, which uses it until it is gone.
     std::unique_ptr<CQtPlaybackHost> m_pPlaybackHost;
     std::unique_ptr<CRecorder> m_pRecorder;

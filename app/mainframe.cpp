@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -22,8 +24,12 @@
 #include "app/workspaceowner.h"
 #include "app/workspacepanel.h"
 #include "config/inifile.h"
+#include "config/messagebox.h"
 #include "link/serialcom.h"
-#include "model/motion.h"
+#include "link/servocommands.h"
+#include "model/motioncore.h"
+#include "model/servo.h"
+#include "recorder/script.h"
 #include "resources/strings.h"
 #include "scene/openglfunctions.h"
 #include "scene/openglscene.h"
@@ -123,6 +129,18 @@ CMainFrame::CMainFrame(CSerialCom& link)
     // this from its own thread: the timer change is queued, never waited
     // for, and follows the link's state when it runs.
     m_link.SetPollTimerHook([this](bool bRunning) {
+        // A ramp needs a start: once the link is open the machine is taken
+        // to stand where the model shows it.
+        if (bRunning && theMotionCore) {
+            m_link.SetLastSentValues(theMotionCore->Read([] {
+                std::array<int, 6> values{};
+                for (int n = 1; n <= 6; ++n) {
+                    if (const CServo* servo = FindServo(n))
+                        values[n - 1] = CommandValue(*servo);
+                }
+                return values;
+            }));
+        }
         if (OnUserInterfaceThread())
             SetPollTimer(bRunning);
         else
@@ -146,6 +164,11 @@ bool CMainFrame::Create()
 {
     setWindowTitle(Text(LoadStringResource(IDR_MAINFRAME)));
     CreateMenu();
+    if (theIniFile && theIniFile->KeyExists("keypad", "stop")) {
+        const std::string letter = theIniFile->GetString("keypad", "stop");
+        if (!letter.empty())
+            m_strStopMessage = "K" + letter.substr(0, 1) + "0";
+    }
 
     QWidget* view = m_wndView.Widget(this);
     if (!view)
@@ -243,6 +266,15 @@ void CMainFrame::CreateMenu()
     control->addAction(AddAction(ID_CONTROL_KEYBOARD, "&Keyboard …", nullptr, false));
     control->addAction(AddAction(ID_CONTROL_JOYSTICK, "&Joystick …", nullptr, false));
     control->addAction(AddAction(ID_CONTROL_INFO3DMOUSE, "Info 3D-&Maus …", nullptr, false));
+    control->addSeparator();
+    control->addAction(AddAction(ID_CONTROL_EMERGENCY_STOP, "&Not-Halt\tPause", "emergency-stop", true));
+    // Pause stops from every window of the program, a dialog included; it
+    // never releases, however often it is pressed.
+    auto* pauseKey = new QShortcut(QKeySequence(Qt::Key_Pause), this);
+    pauseKey->setObjectName(QStringLiteral("emergencyStopKey"));
+    pauseKey->setContext(Qt::ApplicationShortcut);
+    connect(pauseKey, &QShortcut::activated, this, [this] { EmergencyStop(); });
+    control->addAction(AddAction(ID_CONTROL_RELEASE_STOP, "Not-Halt &aufheben …", nullptr, false));
 
     QMenu* recorder = addMenu("&Recorder");
     recorder->addAction(AddAction(ID_RECORD_RECORD, "&Aufnahme \tF5", nullptr, false));
@@ -275,6 +307,8 @@ bool CMainFrame::CreateToolBar()
     m_wndToolBar->setMovable(true);
     m_wndToolBar->setFloatable(true);
     m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_wndToolBar->addAction(Action(ID_CONTROL_EMERGENCY_STOP));
+    m_wndToolBar->addSeparator();
     m_wndToolBar->addAction(Action(ID_SERIAL_CONNECTION));
     m_wndToolBar->addSeparator();
     m_wndToolBar->addAction(Action(ID_MOUSE_TRANSLATE_PLANE));
@@ -378,6 +412,15 @@ void CMainFrame::OnCommand(int nId)
         m_dlgInfo3DMaus.show();
         m_dlgInfo3DMaus.raise();
         break;
+    case ID_CONTROL_EMERGENCY_STOP:
+        if (theMotionCore && theMotionCore->IsStopped())
+            ReleaseEmergencyStop();
+        else
+            EmergencyStop();
+        break;
+    case ID_CONTROL_RELEASE_STOP:
+        ReleaseEmergencyStop();
+        break;
     case ID_SERIAL_CONNECTION:
         ToggleSerialConnection();
         RedrawViews();
@@ -387,7 +430,7 @@ void CMainFrame::OnCommand(int nId)
     case ID_MOUSE_ROTATE:          ToggleMouseMode(MOUSE_ROTATE); break;
     default:
         if ((nId >= ID_MOVE_LEFT && nId <= ID_MOVE_CENTER) || (nId >= ID_RECORD_RECORD && nId <= ID_RECORD_STOP))
-            ExecuteCommand(nId, &m_wndView, 1.0f);
+            ExecuteCommand(nId, 1.0f);
         else if (nId >= ID_SERIAL_CONNECTION && nId <= 32774)
             RedrawViews();
         else if (m_commandHandler)
@@ -477,6 +520,10 @@ void CMainFrame::UpdateCommandUI()
     check(ID_CONTROL_SERVOTESTER, m_dlgStrgServoTester.IsOpen());
     check(ID_CONTROL_INTERFACE, m_dlgStrgSettings.IsOpen());
     check(ID_SERIAL_CONNECTION, m_link.IsOpen());
+    const bool bStopped = theMotionCore && theMotionCore->IsStopped();
+    check(ID_CONTROL_EMERGENCY_STOP, bStopped);
+    if (QAction* action = Action(ID_CONTROL_RELEASE_STOP))
+        action->setEnabled(bStopped);
 
     int mode = MOUSE_NONE;
     if (theOpenGLFunctions && theOpenGLFunctions->m_pScene)
@@ -677,13 +724,50 @@ void CMainFrame::DrainSerial()
 
 void CMainFrame::HandleRemoteMessage(const std::string& text)
 {
+    if (text == m_strStopMessage) {
+        EmergencyStop();
+        return;
+    }
     const CRemoteKeypad::message message = CRemoteKeypad::Decode(text);
     // Only a press leaves a button pressed: a release or any other text
     // (an unknown key's release, garbage, an empty message) leaves none.
     if (message.kind == CRemoteKeypad::Kind::Press)
-        ExecuteCommand(message.nCommand, &m_wndView, 1.0f);
+        ExecuteCommand(message.nCommand, 1.0f);
     else
         SetActiveMove(0);
+}
+
+void CMainFrame::EmergencyStop()
+{
+    if (theMotionCore)
+        theMotionCore->EmergencyStop();
+    // The playback ends; a recording goes on and records nothing new.
+    if (CScript* script = theScript.load(); script && script->IsPlayback())
+        ExecuteCommand(ID_RECORD_STOP, 1.0f);
+    SetActiveMove(0);
+    if (theMotionCore)
+        SetMessageText(QString::fromStdString(theMotionCore->StopStatusText()));
+    UpdateCommandUI();
+}
+
+void CMainFrame::ReleaseEmergencyStop(bool bConfirm)
+{
+    if (!theMotionCore || !theMotionCore->IsStopped()) {
+        UpdateCommandUI();
+        return;
+    }
+    if (bConfirm) {
+        const MessageAnswer answer = ShowMessage(
+            "Not-Halt aufheben?\n\nDie Maschine bleibt stehen, wo sie ist; die nächste Bewegung "
+            "beginnt an dieser Pose.",
+            MessageIcon::Question, MessageButtons::YesNo);
+        if (answer != MessageAnswer::Yes) {
+            UpdateCommandUI();
+            return;
+        }
+    }
+    theMotionCore->Release();
+    UpdateCommandUI();
 }
 
 void CMainFrame::SetFullScreen(bool bOn)

@@ -40,7 +40,7 @@ class QTimer;
 class QToolBar;
 
 // Command numbers of the menu, the tool bars and the string table that the
-// frame handles itself (the move and recorder commands are in model/motion.h).
+// frame handles itself (the move and recorder commands are in model/motioncore.h).
 enum FrameCommand {
     ID_APP_EXIT = 57665,
     ID_APP_ABOUT = 57664,
@@ -51,6 +51,8 @@ enum FrameCommand {
     ID_VIEW_FULLSCREEN = 32936,
     ID_VIEW_3D = 32943,
     ID_VIEW_WORKSPACE = 32960,
+    ID_CONTROL_EMERGENCY_STOP = 32970,
+    ID_CONTROL_RELEASE_STOP = 32971,
     ID_SETTINGS_LIGHT = 32882,
     ID_SETTINGS_SCENE = 32872,
     ID_SETTINGS_VIEWPOINTS = 32871,
@@ -135,8 +137,18 @@ public:
     // One timer-107 tick.
     void OnPollTimer();
     // The remote keypad's message handling: a press runs its command, a
-    // release clears the pressed movement button.
+    // release clears the pressed movement button, and the press of the stop
+    // letter (section "keypad", key "stop", "S" when missing) is the
+    // emergency stop.
     void HandleRemoteMessage(const std::string& text);
+
+    // The emergency stop: every mover refused (see CMotionCore), a playback
+    // ended, the tool-bar button pressed. Command 32970; the same command
+    // while the stop holds asks to release it.
+    void EmergencyStop();
+    // Asks for confirmation, then releases the stop; moves nothing.
+    // Command 32971. bConfirm false skips the question (tests).
+    void ReleaseEmergencyStop(bool bConfirm = true);
 
     // Full-screen mode: the frame without caption, border, menu and bars
     // over the whole display; back to maximised or to its previous place.
@@ -232,6 +244,8 @@ private:
     const IScreenLayout* m_pScreenLayout = &m_qtScreenLayout;
     std::atomic<int> m_nActiveMove{0};
     CRemoteKeypad m_remoteKeypad;
+    // The keypad's message that stops everything: "K" + letter + "0".
+    std::string m_strStopMessage = "KS0";
     std::function<bool(int)> m_commandHandler;
 
     QStatusBar* m_wndStatusBar;

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 
 CWorkspaceOwner::CWorkspaceOwner(QObject* parent)
@@ -61,17 +61,16 @@ void CWorkspaceOwner::Poll()
 {
     hexapodGeometry geometry;
     Pose pose;
-    {
-        // Never wait for a move: look again at the next tick.
-        std::unique_lock<std::recursive_mutex> lock(MoveLock(), std::try_to_lock);
-        if (!lock.owns_lock())
-            return;
+    if (!theMotionCore)
+        return;
+    theMotionCore->Read([&] {
         geometry = CaptureHexapodGeometry();
         if (thePlattform) {
             pose.position = thePlattform->GetPosition();
             pose.orientation = thePlattform->GetOrientation();
         }
-    }
+        return 0;
+    });
 
     const bool bGeometry = !m_bSeen || !SameGeometry(geometry, m_geometry);
     const bool bOrientation = !m_bSeen || !BitwiseEqual(pose.orientation, m_pose.orientation);

@@ -41,7 +41,8 @@
 #include "config/inifile.h"
 #include "config/messagebox.h"
 #include "input/joystick.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
+#include "support/notingmotionoutput.h"
 #include "input/sdljoystickdevices.h"
 #include "model/sound.h"
 #include "support/virtualjoystick.h"
@@ -103,6 +104,9 @@ int MeasureLatency(int argc, char** argv, int nDeflections)
         CIniFile ini;
         ini.SetFileName("Kelmarind.ini");
         ini.ReadFile();
+        // What is measured is how closely the machine follows the line, not
+        // the ramps the demo's speed limits add.
+        ini.DeleteSection("limits");
         ini.SetString("COM", "device1", controller.SlavePath(), true);
         ini.SetInt("COM", "port", 1, true);
         ini.SetInt("COM", "connect", 1, true);
@@ -129,15 +133,13 @@ int MeasureLatency(int argc, char** argv, int nDeflections)
         // to the link writer
         // and when the polling pass that wrote it began.
         std::atomic<Clock::rep> handedOver{0};
-        CMoveHooks hooks = GetMoveHooks();
-        auto send = hooks.sendAllServos;
-        hooks.sendAllServos = [&handedOver, send] {
-            const bool bSent = send();
+        IMotionOutput* programOutput = app->MotionCore().Output();
+        CNotingMotionOutput noting(programOutput);
+        noting.afterSend = [&handedOver](int) {
             Clock::rep none = 0;
             handedOver.compare_exchange_strong(none, Now());
-            return bSent;
         };
-        SetMoveHooks(hooks);
+        app->MotionCore().SetOutput(&noting);
 
         const std::string loadBefore = LoadAverage();
         std::mt19937 random(42);
@@ -176,6 +178,7 @@ int MeasureLatency(int argc, char** argv, int nDeflections)
                     Percentile(handOvers, 0.50), Percentile(handOvers, 0.99));
         std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), LoadAverage().c_str());
         result = nLost == 0 ? 0 : 1;
+        app->MotionCore().SetOutput(programOutput);
         app->CloseMainWindow();
     }
     controller.Stop();

@@ -32,7 +32,8 @@
 #include "app/kelmarindapp.h"
 #include "config/inifile.h"
 #include "config/messagebox.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
+#include "support/notingmotionoutput.h"
 #include "model/sound.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
 
@@ -82,6 +83,9 @@ public:
             CIniFile ini;
             ini.SetFileName("Kelmarind.ini");
             ini.ReadFile();
+            // What is measured is how closely the machine follows the line, not
+            // the ramps the demo's speed limits add.
+            ini.DeleteSection("limits");
             ini.SetString("COM", "device1", m_controller.SlavePath(), true);
             ini.SetInt("COM", "port", 1, true);
             ini.SetInt("COM", "connect", 1, true);
@@ -90,21 +94,18 @@ public:
         m_app = std::make_unique<CKelmarindApp>(&m_box, &m_sound);
         m_app->InitInstance();
 
-        // Notes when the program has written a batch.
-        CMoveHooks hooks = GetMoveHooks();
-        auto send = hooks.sendAllServos;
-        hooks.sendAllServos = [this, send] {
-            const bool bSent = send();
-            m_written.store(Now());
-            return bSent;
-        };
-        SetMoveHooks(hooks);
+        // Notes when the program has handed a batch to the link.
+        m_pProgramOutput = m_app->MotionCore().Output();
+        m_noting = std::make_unique<CNotingMotionOutput>(m_pProgramOutput);
+        m_noting->afterSend = [this](int) { m_written.store(Now()); };
+        m_app->MotionCore().SetOutput(m_noting.get());
 
         RunFor(std::chrono::milliseconds(1500));  // shown and drawn
     }
 
     ~CDemo()
     {
+        m_app->MotionCore().SetOutput(m_pProgramOutput);
         m_app->CloseMainWindow();
         m_app.reset();
         m_controller.Stop();
@@ -162,6 +163,8 @@ private:
     std::atomic<char> m_chainKey{0};
     std::atomic<Clock::rep> m_chainSent{0};
     std::unique_ptr<CKelmarindApp> m_app;
+    IMotionOutput* m_pProgramOutput = nullptr;
+    std::unique_ptr<CNotingMotionOutput> m_noting;
 };
 
 void BM_KeypadToWire(benchmark::State& state)

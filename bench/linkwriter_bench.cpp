@@ -38,10 +38,11 @@
 #include "benchsupport.h"
 #include "config/inifile.h"
 #include "config/messagebox.h"
+#include "link/linkmotionoutput.h"
 #include "link/serialcom.h"
 #include "link/servocommands.h"
 #include "model/hexapod.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
 
 namespace {
@@ -112,17 +113,23 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
     ini.SetInt("COM", "coalesce", bCoalesce ? 1 : 0, true);
 
     CSerialCom link;
-    CMoveHooks hooks;
-    int handedOver = 0;
-    Clock::duration longestHandOver{};
-    hooks.sendAllServos = [&] {
-        const Clock::time_point begin = Clock::now();
-        const bool bHandedOver = SendAllServos(link);
-        longestHandOver = std::max(longestHandOver, Clock::now() - begin);
-        handedOver += bHandedOver ? 1 : 0;
-        return bHandedOver;
-    };
-    SetMoveHooks(hooks);
+    // Times each hand-over to the link, under the core's lock.
+    struct timingOutput : CLinkMotionOutput {
+        using CLinkMotionOutput::CLinkMotionOutput;
+        int SendAllServos(std::uint64_t nTag) override
+        {
+            const Clock::time_point begin = Clock::now();
+            const int nResult = CLinkMotionOutput::SendAllServos(nTag);
+            longestHandOver = std::max(longestHandOver, Clock::now() - begin);
+            handedOver += nResult == 0 ? 1 : 0;
+            return nResult;
+        }
+        int handedOver = 0;
+        Clock::duration longestHandOver{};
+    } output(link);
+    CMotionCore core(&output);
+    int& handedOver = output.handedOver;
+    Clock::duration& longestHandOver = output.longestHandOver;
     if (!link.OpenPort(1))
         return out;
 
@@ -152,7 +159,7 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
         const int due = std::min(total, static_cast<int>(elapsed * nMovesPerSecond) + 1);
         for (; made < due; ++made) {
             const float t = static_cast<float>(made) * 0.05f;
-            MoveTo(nullptr, 1, 3.0f * std::sin(t), 21.0f + std::cos(t * 0.7f), 2.0f * std::sin(t * 1.3f), 0, 0, 0);
+            core.MoveTo(1, 3.0f * std::sin(t), 21.0f + std::cos(t * 0.7f), 2.0f * std::sin(t * 1.3f), 0, 0, 0);
         }
     });
 
@@ -193,7 +200,6 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
         out.timerMaxMs = lateness.back();
     }
     link.ClosePort();
-    SetMoveHooks({});
     controller.Stop();
     return out;
 }

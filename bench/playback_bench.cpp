@@ -24,10 +24,11 @@
 #include "config/inifile.h"
 #include "config/messagebox.h"
 #include "config/numbertext.h"
+#include "link/linkmotionoutput.h"
 #include "link/serialcom.h"
 #include "link/servocommands.h"
 #include "model/hexapod.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "recorder/playbackhost.h"
 #include "recorder/recorder.h"
 #include "recorder/script.h"
@@ -192,21 +193,18 @@ int main()
         ini.SetString("COM", "device1", controller.SlavePath(), true);
         CSerialCom link;
         link.OpenPort(1);
-        CMoveHooks hooks;
-        hooks.sendAllServos = [&link] { return SendAllServos(link); };
-        SetMoveHooks(hooks);
+        CLinkMotionOutput output(link);
+        CMotionCore core(&output);
 
         CQueueHost host;
         {
-            CRecorder recorder(host);
-            recorder.InstallHooks();
+            CRecorder recorder(host, core);
             host.SetRecorder(&recorder);
-            ExecuteCommand(ID_RECORD_PLAY, nullptr, 1.0f);
+            recorder.Command(ID_RECORD_PLAY);
             played = theScript.load()->PlaybackStart();
             host.RunUntil([] { return RecorderIdle(); });
         }
         controller.WaitForBatches(kParts, std::chrono::seconds(5));
-        SetMoveHooks({});
         link.ClosePort();
         controller.Stop();
         DestroyHexapod();

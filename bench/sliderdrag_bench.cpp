@@ -2,14 +2,19 @@
 // positions, one position per mouse-drag event every 10 ms (a mouse reports
 // movement at about 100 Hz), then released; ten drags back and forth, with
 // the real main frame drawing the demo hexapod. Every drag event whose pose
-// is reachable sends the six servos one by one; the release sends them once
-// more. Needs a display with OpenGL (xvfb-run).
+// is reachable hands its six servo commands to the motion core as one batch,
+// and the release hands them over once more. A newer batch replaces one that
+// still waits for the line, so the machine skips poses it could not take in
+// time and gets the newest. Needs a display with OpenGL (xvfb-run).
 //
-// Prints, in milliseconds: p50, p99 and max from the drag event to its six
-// servo commands decoded by the virtual controller; the time the window is
-// busy with one drag event (it redraws the views each time) against the time
-// of one frame; and whether every batch arrived with the values of its event,
-// in order.
+// Prints, in milliseconds: p50, p99 and max from a drag event until the
+// machine has caught up with it, i.e. until the first batch decoded by the
+// virtual controller that carries the values of that event or of a later
+// event of the same drag; the time the window is busy with one drag event
+// (it redraws the views each time) against the time of one frame; and
+// whether the batches arrived in order: each with the values of some event,
+// in the order of the events (skipping replaced ones), the last one with the
+// values of the last event.
 //
 // With --line-speed the controller reads at 960 bytes a second, as a real
 // 9600-baud line delivers them.
@@ -90,7 +95,7 @@ int main(int argc, char** argv)
     CVirtualController controller;
     controller.SetBatchHandler([&](const servoBatch& batch) {
         std::lock_guard<std::mutex> lock(mutex);
-        arrivals.push_back(Clock::now());
+        arrivals.push_back(batch.arrived);
         received.push_back(batch.values);
     });
     controller.Start(bLineSpeed ? CVirtualController::kLineSpeed : 0);
@@ -98,6 +103,9 @@ int main(int argc, char** argv)
         CIniFile ini;
         ini.SetFileName("Kelmarind.ini");
         ini.ReadFile();
+        // What is measured is how closely the machine follows the line, not
+        // the ramps the demo's speed limits add.
+        ini.DeleteSection("limits");
         ini.SetString("COM", "device1", controller.SlavePath(), true);
         ini.SetInt("COM", "port", 1, true);
         ini.SetInt("COM", "connect", 1, true);
@@ -124,11 +132,13 @@ int main(int argc, char** argv)
 
     std::vector<Clock::time_point> events;
     std::vector<std::array<int, 6>> expected;
+    // The first event after the last one of each event's drag: a drag visits
+    // the poses of the drag before it again, so only its own later events
+    // tell that the machine caught up.
+    std::vector<std::size_t> dragEnds;
     std::vector<double> busy;
     int nUnreachable = 0;
     auto dragEvent = [&](auto&& act) {
-        const std::size_t before = controller.BatchCount();
-        static_cast<void>(before);
         const Clock::time_point start = Clock::now();
         act();
         busy.push_back(Milliseconds(Clock::now() - start));
@@ -141,6 +151,10 @@ int main(int argc, char** argv)
         }
         events.push_back(start);
         expected.push_back(CurrentValues());
+    };
+    auto caughtUp = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !received.empty() && !expected.empty() && received.back() == expected.back();
     };
 
     for (int drag = 0; drag < kDrags; ++drag) {
@@ -156,36 +170,64 @@ int main(int argc, char** argv)
         next += kEventInterval;
         RunUntil(next);
         dragEvent([&] { slider->setSliderDown(false); });
+        dragEnds.resize(events.size(), events.size());
         // The machine settles before the next drag.
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
-        while (controller.BatchCount() < events.size() && Clock::now() < deadline)
+        while (!caughtUp() && Clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         RunUntil(Clock::now() + std::chrono::milliseconds(100));
     }
 
     std::vector<double> wire;
+    std::size_t nNeverCaughtUp = 0;
     bool bInOrder = true;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        bInOrder = received == expected;
-        for (std::size_t i = 0; i < std::min(arrivals.size(), events.size()); ++i)
-            wire.push_back(Milliseconds(arrivals[i] - events[i]));
+        // Each batch stands for the next event with its values; a batch that
+        // matches no later event is out of order or carries foreign values.
+        std::size_t nNext = 0;
+        for (const std::array<int, 6>& values : received) {
+            while (nNext < expected.size() && expected[nNext] != values)
+                ++nNext;
+            if (nNext == expected.size()) {
+                bInOrder = false;
+                break;
+            }
+            ++nNext;
+        }
+        bInOrder = bInOrder && !received.empty() && !expected.empty() && received.back() == expected.back();
+
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const auto first = expected.begin() + static_cast<std::ptrdiff_t>(i);
+            const auto last = expected.begin() + static_cast<std::ptrdiff_t>(dragEnds[i]);
+            std::size_t b = 0;
+            while (b < received.size()
+                   && (arrivals[b] < events[i] || std::find(first, last, received[b]) == last))
+                ++b;
+            if (b == received.size())
+                ++nNeverCaughtUp;
+            else
+                wire.push_back(Milliseconds(arrivals[b] - events[i]));
+        }
         std::printf("line: %s\n", bLineSpeed ? "960 bytes/s (9600 baud)" : "pseudo-terminal at full speed");
         std::printf("drag events: %zu reachable, %d unreachable; batches received: %zu; decode errors: %zu\n",
                     events.size(), nUnreachable, received.size(), controller.Errors().size());
     }
-    std::printf("event -> batch at the controller: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                Percentile(wire, 0.5), Percentile(wire, 0.99), Percentile(wire, 1.0));
+    std::printf("event -> machine caught up (batch at the controller): p50 %.2f ms, p99 %.2f ms, max %.2f ms;"
+                " never caught up: %zu\n",
+                Percentile(wire, 0.5), Percentile(wire, 0.99), Percentile(wire, 1.0), nNeverCaughtUp);
     std::printf("window busy per drag event: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 Percentile(busy, 0.5), Percentile(busy, 0.99), Percentile(busy, 1.0));
     std::printf("one frame (RedrawViews): p50 %.2f ms, max %.2f ms\n", Percentile(frames, 0.5),
                 Percentile(frames, 1.0));
-    std::printf("batches in order with the values of their events: %s\n", bInOrder ? "yes" : "NO");
+    std::printf("batches in order, each with the values of an event, the last with the last event's: %s\n",
+                bInOrder ? "yes" : "NO");
+    std::printf("load average: %s\n", LoadAverage().c_str());
 
     app->CloseMainWindow();
     app.reset();
     controller.Stop();
     std::filesystem::current_path(oldDir);
     std::filesystem::remove_all(dir);
-    return bInOrder ? 0 : 1;
+    return bInOrder && nNeverCaughtUp == 0 ? 0 : 1;
 }

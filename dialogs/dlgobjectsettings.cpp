@@ -9,7 +9,7 @@
 
 #include "config/inifile.h"
 #include "dialogs/dataexchange.h"
-#include "model/motion.h"
+#include "dialogs/modelaccess.h"
 #include "model/posemath.h"
 #include "scene/openglfunctions.h"
 #include "sceneobjects/openglobject.h"
@@ -94,11 +94,10 @@ void CDlgObjectSettings::Init()
         const QSignalBlocker blocker(m_ui->ctl1068);
         m_ui->ctl1068->clear();
         QStringList names;
-        {
-            std::lock_guard<std::recursive_mutex> lock(MoveLock());
+        ReadModel([&] {
             for (const COpenGLObject* object : theObjects)
                 names.append(QString::fromStdString(object->GetName()));
-        }
+        });
         // The list shows the names sorted, as a sorted list control does.
         names.sort(Qt::CaseInsensitive);
         m_ui->ctl1068->addItems(names);
@@ -116,8 +115,7 @@ void CDlgObjectSettings::Refresh(bool bRead)
         UpdateData(true);
     bool bFound = false;
     bool bPassive = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
+    ReadModel([&] {
         if (const COpenGLObject* object = FindObject(m_strObject)) {
             bFound = true;
             bPassive = object->GetType() == kPassive;
@@ -132,7 +130,7 @@ void CDlgObjectSettings::Refresh(bool bRead)
             m_nShowGeometry = object->GetShowGeometry() ? 1 : 0;
             m_strGeometryFile = object->GetGeometryFile();
         }
-    }
+    });
 
     auto enable = [this](int nFirst, int nLast, bool bOn) {
         for (int id = nFirst; id <= nLast; ++id) {
@@ -159,8 +157,7 @@ void CDlgObjectSettings::Refresh(bool bRead)
 void CDlgObjectSettings::Apply()
 {
     const bool bRead = UpdateData(true);
-    {
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
+    EditModel([&] {
         if (COpenGLObject* object = FindObject(m_strObject)) {
             object->SetPosition(ToVector(m_position));
             object->SetPositionOffset(ToVector(m_positionOffset));
@@ -168,7 +165,7 @@ void CDlgObjectSettings::Apply()
             object->SetOrientationOffset(ToVector(m_orientationOffset));
             object->SetColor(m_color);
         }
-    }
+    });
     Refresh(bRead);
     RedrawViews();
 }
@@ -178,13 +175,14 @@ void CDlgObjectSettings::ToggleSwitch(int nId)
     COpenGLObject* object = FindObject(m_strObject);
     const bool bRead = UpdateData(true);
     if (object) {
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
         // The list cannot change between the lookup and here: only this
         // thread adds and deletes objects.
-        if (nId == IDC_SHOW_ORIGIN)
-            object->SetShowOrigin(m_nShowOrigin > 0);
-        else
-            object->SetShowGeometry(m_nShowGeometry > 0);
+        EditModel([&] {
+            if (nId == IDC_SHOW_ORIGIN)
+                object->SetShowOrigin(m_nShowOrigin > 0);
+            else
+                object->SetShowGeometry(m_nShowGeometry > 0);
+        });
     }
     Refresh(bRead);
     RedrawViews();
@@ -218,8 +216,7 @@ void CDlgObjectSettings::Add()
     if (m_dlgAdd.exec() == QDialog::Accepted) {
         const std::string name = m_dlgAdd.m_strName;
         if (!name.empty()) {
-            {
-                std::lock_guard<std::recursive_mutex> lock(MoveLock());
+            EditModel([&] {
                 // The scene owns it from now on and saves it at exit.
                 auto* object = new COpenGLObject(name, kPassive);
                 object->SetPosition({0.0f, 0.0f, 0.0f});
@@ -229,7 +226,7 @@ void CDlgObjectSettings::Add()
                 object->SetColor(0.5f, 0.5f, 0.5f, 1.0f);
                 object->SetShowGeometry(false);
                 object->SetShowOrigin(true);
-            }
+            });
             const int index = InsertSorted(QString::fromStdString(name));
             const QSignalBlocker blocker(m_ui->ctl1068);
             m_ui->ctl1068->setCurrentIndex(index);
@@ -262,14 +259,13 @@ void CDlgObjectSettings::Delete()
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("deleteQuestion"));
     if (box.exec() == QMessageBox::Yes) {
-        {
-            std::lock_guard<std::recursive_mutex> lock(MoveLock());
+        EditModel([&] {
             if (COpenGLObject* object = FindObject(name)) {
                 if (theIniFile)
                     theIniFile->DeleteSection(name);
                 delete object;
             }
-        }
+        });
         QComboBox* list = m_ui->ctl1068;
         const QSignalBlocker blocker(list);
         const int index = list->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);

@@ -1,15 +1,18 @@
 #include "dialogs/dlgplattformsettings.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <mutex>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 
 #include "dialogs/dataexchange.h"
-#include "link/servocommands.h"
-#include "model/motion.h"
+#include "dialogs/modelaccess.h"
 #include "model/plattform.h"
 #include "model/posemath.h"
 #include "model/servo.h"
@@ -26,10 +29,9 @@ constexpr int kSliderMaximum[6] = {200, 200, 200, 100, 100, 100};
 
 }  // namespace
 
-CDlgPlattformSettings::CDlgPlattformSettings(CSerialCom& link, QWidget* parent)
+CDlgPlattformSettings::CDlgPlattformSettings(CSerialCom&, QWidget* parent)
     : CDlgPlattformSettings(parent)
 {
-    m_pLink = &link;
 }
 
 CDlgPlattformSettings::CDlgPlattformSettings(QWidget* parent)
@@ -50,6 +52,9 @@ CDlgPlattformSettings::CDlgPlattformSettings(QWidget* parent)
         connect(sliders[i], &QSlider::valueChanged, this, [this, i] { Slide(i, false); });
         connect(sliders[i], &QSlider::sliderReleased, this, [this, i] { Slide(i, true); });
     }
+    m_pFollowTimer = new QTimer(this);
+    m_pFollowTimer->setInterval(kFollowPeriodMs);
+    connect(m_pFollowTimer, &QTimer::timeout, this, &CDlgPlattformSettings::FollowPose);
 }
 
 CDlgPlattformSettings::~CDlgPlattformSettings() = default;
@@ -102,6 +107,23 @@ void CDlgPlattformSettings::setVisible(bool visible)
     // Every opening shows the platform as it is now.
     if (bOpening && !m_bInitialising)
         Init();
+    if (visible)
+        m_pFollowTimer->start();
+    else
+        m_pFollowTimer->stop();
+}
+
+bool CDlgPlattformSettings::Editing() const
+{
+    const QList<QLineEdit*> fields = findChildren<QLineEdit*>();
+    return std::any_of(fields.begin(), fields.end(), [](const QLineEdit* field) { return field->isModified(); });
+}
+
+void CDlgPlattformSettings::FollowPose()
+{
+    if (!theMotionCore || theMotionCore->Generation() == m_nShownGeneration || Editing())
+        return;
+    Refresh(false);
 }
 
 void CDlgPlattformSettings::Init()
@@ -121,11 +143,10 @@ void CDlgPlattformSettings::Init()
         sliders[i]->setRange(0, kSliderMaximum[i]);
     }
     UpdateData(false);
-    {
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
+    ReadModel([&] {
         m_fIncrTranslation = thePlattform ? thePlattform->m_fIncrTranslation : 0.0f;
         m_fIncrRotation = thePlattform ? thePlattform->m_fIncrRotation : 0.0f;
-    }
+    });
     UpdateData(false);
     Refresh();
     m_bInitialising = false;
@@ -140,15 +161,16 @@ void CDlgPlattformSettings::Refresh(bool bRead)
     Vector3 position;
     Vector3 orientation;
     Vector3 linkPoint;
-    {
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
+    if (theMotionCore)
+        m_nShownGeneration = theMotionCore->Generation();
+    ReadModel([&] {
         if (thePlattform) {
             bPlattform = true;
             position = thePlattform->GetPosition();
             orientation = thePlattform->GetOrientation();
             thePlattform->GetLocalLinkPoint(m_nLinkPoint + 1, linkPoint);
         }
-    }
+    });
 
     for (int i = 0; i < 3; ++i) {
         findChild<QWidget*>(QStringLiteral("ctl%1").arg(IDC_POSITION_X + i))->setEnabled(bPlattform);
@@ -178,17 +200,19 @@ void CDlgPlattformSettings::Refresh(bool bRead)
 void CDlgPlattformSettings::Apply()
 {
     const bool bRead = UpdateData(true);
-    {
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
+    EditModel([&] {
         if (thePlattform) {
-            thePlattform->SetPosition({m_position[0], m_position[1], m_position[2]});
-            thePlattform->SetOrientation({m_orientation[0], m_orientation[1], m_orientation[2]});
             thePlattform->SetLocalLinkPoint(m_nLinkPoint + 1, {m_linkPoint[0], m_linkPoint[1], m_linkPoint[2]});
             thePlattform->m_fIncrTranslation = m_fIncrTranslation;
             thePlattform->m_fIncrRotation = m_fIncrRotation;
         }
-        UpdateServos();
-    }
+    });
+    MoveFromDialog([&] {
+        if (thePlattform) {
+            thePlattform->SetPosition({m_position[0], m_position[1], m_position[2]});
+            thePlattform->SetOrientation({m_orientation[0], m_orientation[1], m_orientation[2]});
+        }
+    });
     Refresh(bRead);
     RedrawViews();
 }
@@ -196,8 +220,7 @@ void CDlgPlattformSettings::Apply()
 void CDlgPlattformSettings::Slide(int nSlider, bool bEnd)
 {
     const bool bRead = UpdateData(true);
-    {
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
+    MoveFromDialog([&] {
         if (!bEnd && thePlattform && nSlider >= 0 && nSlider < 6) {
             const float value = SliderValue(nSlider, m_sliderPositions[nSlider]);
             if (nSlider < 3)
@@ -207,24 +230,8 @@ void CDlgPlattformSettings::Slide(int nSlider, bool bEnd)
             thePlattform->SetPosition({m_position[0], m_position[1], m_position[2]});
             thePlattform->SetOrientation({m_orientation[0], m_orientation[1], m_orientation[2]});
         }
-        UpdateServos();
-    }
+    });
     Refresh(bRead);
-}
-
-void CDlgPlattformSettings::UpdateServos()
-{
-    std::lock_guard<std::recursive_mutex> lock(MoveLock());
-    bool bReachable = true;
-    for (int number = 1; number <= 6; ++number) {
-        CServo* servo = FindServo(number);
-        if (!servo || !servo->ComputeAngle())
-            bReachable = false;
-    }
-    if (!bReachable || !m_pLink)
-        return;
-    for (int number = 1; number <= 6; ++number)
-        SendServo(*m_pLink, *FindServo(number));
 }
 
 void CDlgPlattformSettings::accept()

@@ -7,6 +7,7 @@
 
 class CDataExchange;
 class CSerialCom;
+class QTimer;
 
 namespace Ui {
 class CDlgPlattformSettings;
@@ -28,8 +29,9 @@ class CDlgPlattformSettings;
 // it and redraw the views.
 //
 // Threads: user-interface thread. Changes of the pose, the link points and
-// the increments, and the sending, happen under the move lock, so a playback
-// or joystick move never sees half a change.
+// the increments go through the motion core (its lock, its emergency stop
+// and bounds, its link output), so a playback or joystick move never sees
+// half a change.
 class CDlgPlattformSettings : public CModelessDialog {
     Q_OBJECT
 public:
@@ -45,7 +47,8 @@ public:
         IDC_UPDATE = 1151,
     };
 
-    // Without a link the dialog sends nothing.
+    // The pose goes to the machine through the motion core's output; the
+    // link argument is kept for the frame, which hands every dialog its link.
     explicit CDlgPlattformSettings(QWidget* parent = nullptr);
     CDlgPlattformSettings(CSerialCom& link, QWidget* parent = nullptr);
     ~CDlgPlattformSettings() override;
@@ -63,6 +66,12 @@ public:
     void Apply();
     // A slider event: bEnd is the end of scrolling (the drag was released).
     void Slide(int nSlider, bool bEnd);
+    // Shows the pose anew when the platform moved (keys, keypad, a playback)
+    // since it was last shown, unless the user is editing a field: a field
+    // changed since then keeps what was typed. The dialog's own timer calls
+    // it while the dialog is shown.
+    void FollowPose();
+    static constexpr int kFollowPeriodMs = 100;
 
 public slots:
     // Enter: applies, and the dialog stays open.
@@ -74,12 +83,15 @@ private:
     void DoDataExchange(CDataExchange& dx);
     bool UpdateData(bool bSaveAndValidate);
     // Computes all six angles; sends the six servos only when all are reachable.
-    void UpdateServos();
     void RedrawViews();
 
+    // True while a field holds text typed since the pose was last shown.
+    bool Editing() const;
+
     std::unique_ptr<Ui::CDlgPlattformSettings> m_ui;
-    CSerialCom* m_pLink = nullptr;
     bool m_bInitialising = false;
+    QTimer* m_pFollowTimer = nullptr;
+    unsigned long m_nShownGeneration = 0;  // the motion core's, when the pose was last shown
 
     std::array<float, 3> m_position{};
     std::array<float, 3> m_orientation{};

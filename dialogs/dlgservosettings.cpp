@@ -7,7 +7,7 @@
 #include <QRadioButton>
 
 #include "dialogs/dataexchange.h"
-#include "model/motion.h"
+#include "dialogs/modelaccess.h"
 #include "model/posemath.h"
 #include "model/servo.h"
 #include "scene/openglfunctions.h"
@@ -70,11 +70,10 @@ void CDlgServoSettings::Init()
         const QSignalBlocker blocker(m_ui->ctl1115);
         m_ui->ctl1115->clear();
         QStringList names;
-        {
-            std::lock_guard<std::recursive_mutex> lock(MoveLock());
+        ReadModel([&] {
             for (const CServo* servo : theServos)
                 names.append(QString::fromStdString(servo->GetName()));
-        }
+        });
         // The list shows the names sorted, as a sorted list control does.
         names.sort(Qt::CaseInsensitive);
         m_ui->ctl1115->addItems(names);
@@ -90,8 +89,7 @@ void CDlgServoSettings::Refresh(bool bRead)
     if (bRead)
         UpdateData(true);
     bool bFound = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
+    ReadModel([&] {
         if (const CServo* servo = FindServoByName(m_strServo)) {
             bFound = true;
             const Vector3& p = servo->m_position;
@@ -105,7 +103,7 @@ void CDlgServoSettings::Refresh(bool bRead)
             m_fAngleFactor = servo->m_fAngleFactor;
             m_nUsedAngle = servo->m_nUsedAngle - 1;
         }
-    }
+    });
     UpdateData(false);
 
     const int controls[] = {IDC_SERVO_LIST, IDC_POSITION_X, IDC_POSITION_X + 1, IDC_POSITION_X + 2,
@@ -122,8 +120,7 @@ void CDlgServoSettings::Refresh(bool bRead)
 void CDlgServoSettings::Apply()
 {
     const bool bRead = UpdateData(true);
-    {
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
+    EditModel([&] {
         if (CServo* servo = FindServoByName(m_strServo)) {
             servo->m_position = {m_position[0], m_position[1], m_position[2]};
             servo->PlaceObjects();
@@ -137,7 +134,7 @@ void CDlgServoSettings::Apply()
             // Reachable: the computed angle replaces the typed one.
             servo->ComputeAngle();
         }
-    }
+    });
     Refresh(bRead);
     RedrawViews();
 }
@@ -145,13 +142,12 @@ void CDlgServoSettings::Apply()
 void CDlgServoSettings::Solution()
 {
     const bool bRead = UpdateData(true);
-    {
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
+    EditModel([&] {
         if (CServo* servo = FindServoByName(m_strServo)) {
             servo->m_nUsedAngle = m_nUsedAngle + 1;
             servo->ComputeAngle();
         }
-    }
+    });
     RedrawViews();
     Refresh(bRead);
 }

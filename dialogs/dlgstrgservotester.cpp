@@ -14,7 +14,7 @@
 #include "dialogs/statuscolors.h"
 #include "link/serialcom.h"
 #include "link/servocommands.h"
-#include "model/motion.h"
+#include "dialogs/modelaccess.h"
 #include "model/servo.h"
 #include "scene/openglfunctions.h"
 #include "ui_dlgstrgservotester.h"
@@ -73,11 +73,15 @@ void CDlgStrgServoTester::showEvent(QShowEvent* e)
         return;
     m_pSlowTimer->start();
     Refresh();
-    std::unique_lock<std::recursive_mutex> lock(MoveLock());
-    for (int i = 0; i < 6; ++i) {
-        const CServo* servo = FindServo(i + 1);
-        ShowAngle(i, servo ? static_cast<int>(servo->m_fAngle) : kMissingServoAngle, true);
-    }
+    int angles[6];
+    ReadModel([&] {
+        for (int i = 0; i < 6; ++i) {
+            const CServo* servo = FindServo(i + 1);
+            angles[i] = servo ? static_cast<int>(servo->m_fAngle) : kMissingServoAngle;
+        }
+    });
+    for (int i = 0; i < 6; ++i)
+        ShowAngle(i, angles[i], true);
 }
 
 void CDlgStrgServoTester::hideEvent(QHideEvent* e)
@@ -119,18 +123,20 @@ void CDlgStrgServoTester::Refresh()
         angles[i]->setEnabled(bOpen);
     }
 
-    // A mover on another thread holds the lock for a whole move; the next
-    // tick catches up rather than making the window wait for the line.
-    std::unique_lock<std::recursive_mutex> lock(MoveLock(), std::try_to_lock);
-    if (!lock.owns_lock())
-        return;
+    // A move never waits for the line, so reading under the core's lock
+    // holds the window for a moment at most.
+    int servoAngles[6];
+    bool present[6];
+    ReadModel([&] {
+        for (int i = 0; i < 6; ++i) {
+            const CServo* servo = FindServo(i + 1);
+            present[i] = servo != nullptr;
+            servoAngles[i] = servo ? static_cast<int>(servo->m_fAngle) : 0;
+        }
+    });
     for (int i = 0; i < 6; ++i) {
-        const CServo* servo = FindServo(i + 1);
-        if (!servo)
-            continue;
-        const int angle = static_cast<int>(servo->m_fAngle);
-        if (angle != m_nShownAngles[i])
-            ShowAngle(i, angle, true);
+        if (present[i] && servoAngles[i] != m_nShownAngles[i])
+            ShowAngle(i, servoAngles[i], true);
     }
 }
 
@@ -161,12 +167,11 @@ void CDlgStrgServoTester::OnSliderAction(int nIndex, int nAction)
     // The position the action leads to (the value follows after this signal).
     const int angle = AngleOfPosition(nIndex, m_sliders[nIndex]->sliderPosition());
     ShowAngle(nIndex, angle, false);
-    {
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
+    SendFromDialog([&] {
         if (CServo* servo = FindServo(nIndex + 1)) {
             servo->SetAngle(static_cast<float>(angle));
             SendServo(m_link, *servo);
         }
-    }
+    });
     RedrawViews();
 }

@@ -15,7 +15,7 @@
 #include "dialogs/statuscolors.h"
 #include "link/serialcom.h"
 #include "link/servocommands.h"
-#include "model/motion.h"
+#include "dialogs/modelaccess.h"
 #include "ui_dlgstrgsettings.h"
 
 namespace {
@@ -159,8 +159,7 @@ void CDlgStrgSettings::OnChoosePort(int nButton)
         m_link.ClosePort();
     }
     Refresh();
-    std::lock_guard<std::recursive_mutex> lock(MoveLock());
-    SendAllServos(m_link);
+    SendFromDialog([this] { SendAllServos(m_link); });
 }
 
 void CDlgStrgSettings::OnDisconnect()
@@ -181,7 +180,10 @@ void CDlgStrgSettings::OnSend()
     UpdateData(true);
     if (m_strSendText.empty())
         return;
-    std::lock_guard<std::recursive_mutex> lock(MoveLock());
+    // Byte by byte, each written before the next; not under the core's
+    // lock, which would hold every mover for the line's time.
+    if (theMotionCore && theMotionCore->IsStopped())
+        return;
     for (char c : m_strSendText) {
         // A failed write has told the user; the rest would only fail too.
         if (!m_link.WriteByte(c))

@@ -7,7 +7,7 @@
 
 #include "config/messagebox.h"
 #include "input/inputtarget.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 
 C3DMouse* the3DMouse = nullptr;
 

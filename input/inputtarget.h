@@ -11,7 +11,7 @@ class IInputTarget {
 public:
     virtual ~IInputTarget() = default;
 
-    // ExecuteCommand(nCommand, this view, fFactor), then the key release
+    // ExecuteCommand(nCommand, fFactor), then the key release
     // (no key held, no pressed movement button, no mouse mode, redraw).
     virtual void ExecuteAndRelease(int nCommand, float fFactor) = 0;
     // m_bRecording: recording is switched on.

@@ -12,7 +12,7 @@
 
 #include "config/inifile.h"
 #include "input/inputtarget.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 
 CJoystick* theJoystick = nullptr;
 std::atomic<bool> theJoystickRun{false};

@@ -1,7 +1,7 @@
 #include "input/keybindings.h"
 
 #include "config/inifile.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 
 namespace {
 

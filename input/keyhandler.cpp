@@ -1,16 +1,20 @@
 #include "input/keyhandler.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 
 #include "input/keytarget.h"
 #include "input/keytranslation.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 
 namespace {
 
 // Windows key numbers of the fixed keys.
 enum FixedKey {
     VK_TAB = 9,
+    VK_PAUSE = 19,
+    VK_SPACE = 32,
     VK_ESCAPE = 27,
     VK_F2 = 113,
     VK_F3 = 114,
@@ -35,6 +39,13 @@ CKeyHandler::CKeyHandler(IKeyTarget& target, const std::array<int, KEY_BINDING_C
 
 bool CKeyHandler::OnKeyDown(int nKey, bool bRepeat)
 {
+    // The emergency stop before anything else; Space only while no move
+    // command is bound to it.
+    const bool bSpaceBound = std::find(m_bindings.begin(), m_bindings.end(), VK_SPACE) != m_bindings.end();
+    if (nKey == VK_PAUSE || (nKey == VK_SPACE && !bSpaceBound)) {
+        m_target.EmergencyStop();
+        return true;
+    }
     m_target.SetKeyHeld(true);
     bool bActed = OnFixedKey(nKey, bRepeat);
     // 0 marks an unbound entry; a key without a number must not run those.

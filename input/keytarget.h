@@ -27,8 +27,10 @@ public:
     virtual void SetMouseMode(int nMode) = 0;
     // F8: full-screen mode on or off.
     virtual void ToggleFullScreen() = 0;
-    // ExecuteCommand(nCommand, this view, 1.0): bound keys and F5 to F7.
+    // ExecuteCommand(nCommand, 1.0): bound keys and F5 to F7.
     virtual void ExecuteCommand(int nCommand) = 0;
+    // Pause, and Space while no move is bound to it: the emergency stop.
+    virtual void EmergencyStop() {}
     // The view's key-release processing: m_bKeyHeld false, the frame's
     // m_nActiveMove 0, m_mouseMode MOUSE_NONE, then RedrawViews.
     virtual void KeyRelease() = 0;

@@ -9,6 +9,69 @@ namespace {
 // that the writer's wake-up never leaves the line idle between batches.
 constexpr std::chrono::milliseconds kLead(4);
 
+constexpr std::size_t kCommandLength = 7;
+constexpr std::size_t kServos = 6;
+constexpr std::size_t kBatchLength = kServos * kCommandLength;
+
+// The servo and value of a well-formed command "(m" digit three digits ")"
+// at the start of text; digits are read as bytes, never through a locale.
+bool ParseCommand(const char* pText, int& nServo, int& nValue)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (pText[0] != '(' || pText[1] != 'm' || pText[6] != ')')
+        return false;
+    if (!digit(pText[2]) || !digit(pText[3]) || !digit(pText[4]) || !digit(pText[5]))
+        return false;
+    nServo = pText[2] - '0';
+    nValue = (pText[3] - '0') * 100 + (pText[4] - '0') * 10 + (pText[5] - '0');
+    return nServo < static_cast<int>(kServos);
+}
+
+// The six values of a pose batch: exactly the commands of servos 0 to 5.
+bool ParseBatch(const std::string& batch, std::array<int, 6>& values)
+{
+    if (batch.size() != kBatchLength)
+        return false;
+    for (std::size_t i = 0; i < kServos; ++i) {
+        int nServo = 0;
+        if (!ParseCommand(batch.data() + i * kCommandLength, nServo, values[i]) || nServo != static_cast<int>(i))
+            return false;
+    }
+    return true;
+}
+
+// Values the wire can carry are three digits; a ramp stays between two
+// values that came off well-formed batches.
+std::string FormatBatch(const std::array<int, 6>& values)
+{
+    std::string batch;
+    batch.reserve(kBatchLength);
+    for (std::size_t i = 0; i < kServos; ++i) {
+        const int nValue = std::clamp(values[i], 0, 999);
+        const char command[kCommandLength] = {'(', 'm', static_cast<char>('0' + i),
+                                              static_cast<char>('0' + nValue / 100),
+                                              static_cast<char>('0' + nValue / 10 % 10),
+                                              static_cast<char>('0' + nValue % 10), ')'};
+        batch.append(command, kCommandLength);
+    }
+    return batch;
+}
+
+// Every whole command in what was written moves its servo there.
+void FollowCommands(const std::string& bytes, CServoShaper& shaper)
+{
+    for (std::size_t at = 0; at + kCommandLength <= bytes.size();) {
+        int nServo = 0;
+        int nValue = 0;
+        if (ParseCommand(bytes.data() + at, nServo, nValue)) {
+            shaper.SetValue(nServo, nValue);
+            at += kCommandLength;
+        } else {
+            ++at;
+        }
+    }
+}
+
 }  // namespace
 
 CLinkWriter::CLinkWriter(LineWrite write, LineQueue queued, unsigned nBytesPerSecond)
@@ -41,6 +104,9 @@ void CLinkWriter::Start(bool bCoalesce)
     m_state = State::Open;
     m_bCoalesce = bCoalesce;
     m_nReplaced = 0;
+    m_nDropped = 0;
+    // The machine stood still while the link was closed.
+    m_shaper.Stop();
     m_recentBatches.clear();
     m_lineFreeAt = Clock::now();
 }
@@ -53,7 +119,7 @@ void CLinkWriter::Finish(std::chrono::milliseconds timeout)
     m_state = State::Finishing;
     // Of poses that follow each other only the newest matters now.
     for (std::size_t i = 0; i + 1 < m_queue.size();) {
-        if (m_queue[i].bPose && m_queue[i + 1].bPose) {
+        if (m_queue[i].kind == Kind::Pose && m_queue[i + 1].kind == Kind::Pose) {
             m_nQueuedBytes -= m_queue[i].bytes.size();
             Complete(m_queue[i], false);
             m_queue.erase(m_queue.begin() + static_cast<std::ptrdiff_t>(i));
@@ -81,32 +147,79 @@ bool CLinkWriter::WaitIdleFor(std::chrono::milliseconds timeout)
     return m_changed.wait_for(lock, timeout, [this] { return !m_bInFlight; });
 }
 
-bool CLinkWriter::QueuePose(const std::string& batch)
+bool CLinkWriter::QueuePose(const std::string& batch, std::uint64_t nTag)
 {
-    return Queue(item{batch, true, nullptr}, true);
+    return Queue(item{batch, Kind::Pose, nTag, nullptr});
 }
 
 bool CLinkWriter::QueueBytes(const std::string& bytes)
 {
-    return Queue(item{bytes, false, nullptr}, false);
+    return Queue(item{bytes, Kind::Bytes, 0, nullptr});
 }
 
 bool CLinkWriter::WriteAndWait(const std::string& bytes)
 {
     auto done = std::make_shared<completion>();
-    if (!Queue(item{bytes, false, done}, false))
+    if (!Queue(item{bytes, Kind::Bytes, 0, done}))
         return false;
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [&done] { return done->bDone; });
     return done->bWritten;
 }
 
-bool CLinkWriter::Queue(item next, bool bMayReplace)
+void CLinkWriter::Halt()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bHalted = true;
+        m_nDropped += m_queue.size();
+        DropAll();
+    }
+    m_changed.notify_all();
+}
+
+void CLinkWriter::Resume()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bHalted)
+        return;
+    m_bHalted = false;
+    // The machine stopped on the values last written.
+    m_shaper.Stop();
+}
+
+bool CLinkWriter::Halted() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bHalted;
+}
+
+void CLinkWriter::SetShaping(const CServoShaper::Rates& rates)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_shaper.SetRates(rates);
+}
+
+void CLinkWriter::SetLastSentValues(const std::array<int, 6>& values)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_shaper.SetValues(values);
+}
+
+writtenPose CLinkWriter::LastWrittenPose() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastPose;
+}
+
+bool CLinkWriter::Queue(item next)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_state != State::Open)
+    if (m_state != State::Open || m_bHalted)
         return false;
-    if (bMayReplace && m_bCoalesce && !m_queue.empty() && m_queue.back().bPose) {
+    next.nSerial = m_nNextSerial++;
+    const bool bMayReplace = next.kind != Kind::Bytes;
+    if (bMayReplace && m_bCoalesce && !m_queue.empty() && m_queue.back().kind == next.kind) {
         m_nQueuedBytes += next.bytes.size();
         m_nQueuedBytes -= m_queue.back().bytes.size();
         m_queue.back() = std::move(next);
@@ -115,9 +228,10 @@ bool CLinkWriter::Queue(item next, bool bMayReplace)
         return true;
     }
     m_changed.wait(lock, [&] {
-        return m_state != State::Open || m_queue.empty() || m_nQueuedBytes + next.bytes.size() <= kMaxQueuedBytes;
+        return m_state != State::Open || m_bHalted || m_queue.empty()
+            || m_nQueuedBytes + next.bytes.size() <= kMaxQueuedBytes;
     });
-    if (m_state != State::Open)
+    if (m_state != State::Open || m_bHalted)
         return false;
     m_nQueuedBytes += next.bytes.size();
     m_queue.push_back(std::move(next));
@@ -133,13 +247,13 @@ void CLinkWriter::Run()
             m_changed.wait(lock);
             continue;
         }
-        if (m_queue.front().bPose && m_bCoalesce && m_state == State::Open) {
+        if (Paced(m_queue.front())) {
             // The driver is asked without the lock: its answer may take the
             // link's own lock.
             lock.unlock();
             const int nDriverQueued = m_queued ? m_queued() : -1;
             lock.lock();
-            if (m_bStop || m_queue.empty() || !m_queue.front().bPose || m_state != State::Open)
+            if (m_bStop || m_queue.empty() || !Paced(m_queue.front()))
                 continue;
             const Clock::duration backlog = LineBacklog(Clock::now(), nDriverQueued);
             if (backlog > kLead) {
@@ -149,31 +263,100 @@ void CLinkWriter::Run()
             }
         }
 
-        item next = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_nQueuedBytes -= next.bytes.size();
+        const Clock::time_point now = Clock::now();
+        const outgoing out = Prepare(m_queue.front(), now);
+        const Kind kind = m_queue.front().kind;
+        const std::uint64_t nSerial = m_queue.front().nSerial;
+        item next;
+        if (out.bLastOfItem) {
+            next = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_nQueuedBytes -= next.bytes.size();
+        }
+        // The shaper follows what the machine is sent before the write: a
+        // halt or a reseed meanwhile must not be undone by this write.
+        if (!out.bShaped)
+            FollowCommands(out.bytes, m_shaper);
         m_bInFlight = true;
         m_changed.notify_all();  // room for a waiting caller
         lock.unlock();
-        const WriteResult result = m_write(next.bytes.data(), next.bytes.size());
+        const WriteResult result = m_write(out.bytes.data(), out.bytes.size());
         lock.lock();
         m_bInFlight = false;
 
         if (result == WriteResult::Written) {
-            const Clock::time_point now = Clock::now();
+            const Clock::time_point written = Clock::now();
             const auto duration = std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(static_cast<double>(next.bytes.size()) / m_fBytesPerSecond));
-            m_lineFreeAt = std::max(m_lineFreeAt, now) + duration;
-            if (next.bPose)
-                CountBatch(now);
+                std::chrono::duration<double>(static_cast<double>(out.bytes.size()) / m_fBytesPerSecond));
+            m_lineFreeAt = std::max(m_lineFreeAt, written) + duration;
+            if (kind != Kind::Bytes) {
+                CountBatch(written);
+                m_lastBatchEnd = m_lineFreeAt;
+            }
+            if (kind == Kind::Pose)
+                m_lastPose = out.pose;
         }
-        Complete(next, result == WriteResult::Written);
+        if (out.bLastOfItem) {
+            Complete(next, result == WriteResult::Written);
+        } else if (result != WriteResult::Written && !m_queue.empty() && m_queue.front().nSerial == nSerial) {
+            // A ramp whose step failed ends here, as an unshaped pose would.
+            m_nQueuedBytes -= m_queue.front().bytes.size();
+            m_queue.pop_front();
+        }
         if (result == WriteResult::LineClosed) {
             DropAll();
             m_state = State::Closed;
         }
         m_changed.notify_all();
     }
+}
+
+bool CLinkWriter::Paced(const item& front) const
+{
+    if (front.kind == Kind::Bytes || m_state != State::Open)
+        return false;
+    return m_bCoalesce || (front.kind == Kind::Pose && m_shaper.HasLimits());
+}
+
+CLinkWriter::outgoing CLinkWriter::Prepare(const item& front, Clock::time_point now)
+{
+    outgoing out;
+    if (front.kind != Kind::Pose) {
+        out.bytes = front.bytes;
+        return out;
+    }
+    std::array<int, 6> target{};
+    if (!ParseBatch(front.bytes, target)) {
+        out.bytes = front.bytes;
+        out.pose.nTag = front.nTag;
+        out.pose.bWhole = true;
+        return out;
+    }
+    std::array<int, 6> values = target;
+    if (m_shaper.HasLimits()) {
+        values = m_shaper.Step(target, StepSeconds(now));
+        out.bShaped = true;
+        out.bLastOfItem = values == target;
+    }
+    out.bytes = values == target ? front.bytes : FormatBatch(values);
+    out.pose = writtenPose{true, values, front.nTag, out.bLastOfItem};
+    return out;
+}
+
+double CLinkWriter::StepSeconds(Clock::time_point now) const
+{
+    // Measured where the machine sees it: from the end of the last batch on
+    // the line to the end of this one. Writing times alone would be wrong
+    // while the line still carries a backlog.
+    const double fBatchSeconds = static_cast<double>(kBatchLength) / m_fBytesPerSecond;
+    const double fMaxSeconds = std::chrono::duration<double>(kMaxStepTime).count();
+    if (m_lastBatchEnd == Clock::time_point{})
+        return fMaxSeconds;
+    const Clock::time_point end =
+        std::max(m_lineFreeAt, now)
+        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(fBatchSeconds));
+    const double fSeconds = std::chrono::duration<double>(end - m_lastBatchEnd).count();
+    return std::clamp(fSeconds, fBatchSeconds, std::max(fBatchSeconds, fMaxSeconds));
 }
 
 CLinkWriter::Clock::duration CLinkWriter::LineBacklog(Clock::time_point now, int nDriverQueued) const
@@ -223,6 +406,7 @@ linkStats CLinkWriter::Stats() const
         m_recentBatches.begin(), m_recentBatches.end(),
         [now](Clock::time_point t) { return now - t <= std::chrono::seconds(1); }));
     stats.nReplaced = m_nReplaced;
+    stats.nDropped = m_nDropped;
     const double lagSeconds = std::chrono::duration<double>(LineBacklog(now, nDriverQueued)).count()
         + static_cast<double>(m_nQueuedBytes) / m_fBytesPerSecond;
     stats.nLagMs = static_cast<unsigned>(lagSeconds * 1000.0 + 0.5);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -10,12 +12,23 @@
 #include <string>
 #include <thread>
 
+#include "link/servoshaper.h"
+
 // What the line is doing, for the status line.
 struct linkStats {
     bool bOpen = false;
     unsigned nBatchesPerSecond = 0;   // pose batches written during the last second
     unsigned long nReplaced = 0;      // poses replaced by a newer one since the link opened
+    unsigned long nDropped = 0;       // items dropped by Halt since the link opened
     unsigned nLagMs = 0;              // line time still needed for everything handed over
+};
+
+// The pose the machine last received.
+struct writtenPose {
+    bool bValid = false;              // a pose batch was written and its six values are known
+    std::array<int, 6> values{};      // command values of servos 0 to 5
+    std::uint64_t nTag = 0;           // as the pose was queued
+    bool bWhole = false;              // the queued pose itself, not a step of a ramp toward it
 };
 
 // The one way out to a serial line. Everything written to the link goes
@@ -31,19 +44,43 @@ struct linkStats {
 // replaces it: the machine always gets the newest pose, at most about two
 // batches behind the user, and the last pose of a motion is always sent.
 //
-// Raw bytes (single-servo commands, the communication test's text) are never
+// Raw bytes (single commands, the communication test's text) are never
 // replaced and never held back: they go out as soon as everything before
 // them has. Nothing is ever written inside another item, and items keep the
 // order in which they were handed over.
 //
-// With coalescing off, every pose is written in order as soon as the ones
-// before it are, and the kernel queues what the line cannot carry yet, as the
-// link always did.
+// With coalescing off, every pose is written in order as soon as
+// the ones before it are, and the kernel queues what the line cannot carry
+// yet, as the link always did.
 //
-// Threads: Queue*, WriteAndWait and Stats may be called from any thread.
-// Start, Finish, WaitIdle and WaitIdleFor belong to the owner of the link (the
-// user-interface thread). The line's write function is called on the
-// writer's thread only, with no lock of the writer held.
+// Shaping (SetShaping; off until limits are set) keeps each servo within a
+// speed and an acceleration limit (link/servoshaper.h). A queued pose is then
+// a target: at each pacing slot the writer sends the next step from the
+// values last written, with the line time since the last batch as the step's
+// time, and the pose stays queued until a step reaches it. A newer pose
+// replaces the target as it replaces a waiting pose. Shaped poses are paced
+// even with coalescing off, each ramped to before the next, so that every
+// step reaches the machine when it is due. The values last written are
+// followed through everything written, raw commands included;
+// before anything was written the machine's position is unknown, and the
+// first pose goes out as it is, unless the owner seeded the values with
+// SetLastSentValues (from the model when the link opens). Closing gives a
+// ramp what Finish gives the queue: without pacing, its steps are still
+// spaced by line time.
+//
+// Halt is the emergency stop: it drops everything not yet begun on the line,
+// a ramp included, and refuses new items until Resume. A write in progress
+// is finished, never cut: the machine would take half a command and the
+// start of the next for one. The machine then holds the values last written
+// (LastWrittenPose), and a ramp after Resume starts there, at rest. Start
+// keeps a halt as it is: only the owner lifts it.
+//
+// Threads: Queue*, WriteAndWait, Halt, Resume, Halted, SetShaping,
+// SetLastSentValues, LastWrittenPose and Stats may be called from any
+// thread; Halt never waits for the line. Start, Finish, WaitIdle and
+// WaitIdleFor belong to the owner of the link (the user-interface thread).
+// The line's write function is called on the writer's thread only, with no
+// lock of the writer held.
 class CLinkWriter {
 public:
     enum class WriteResult { Written, Failed, LineClosed };
@@ -66,8 +103,8 @@ public:
     // The link has opened: take items from now on.
     void Start(bool bCoalesce);
     // The link is about to close: take nothing more, send what is queued
-    // (only the newest of poses that follow each other) without pacing, and
-    // wait for it up to the timeout; the rest is dropped.
+    // (only the newest of poses that follow each other) without
+    // pacing, and wait for it up to the timeout; the rest is dropped.
     void Finish(std::chrono::milliseconds timeout);
     // Waits until no write is in progress (the owner aborts a stuck one).
     void WaitIdle();
@@ -75,14 +112,31 @@ public:
     // progress then.
     bool WaitIdleFor(std::chrono::milliseconds timeout);
 
-    // A whole pose batch; replaces the last queued item when that is an
-    // unwritten pose and coalescing is on. False when the link is closed.
-    bool QueuePose(const std::string& batch);
-    // Raw bytes, in order; false when the link is closed.
+    // A whole pose batch, "(m0ddd)" to "(m5ddd)"; replaces the last queued
+    // item when that is an unwritten pose and coalescing is on. The tag comes
+    // back with LastWrittenPose. False when the link is closed or halted.
+    bool QueuePose(const std::string& batch, std::uint64_t nTag = 0);
+    // Raw bytes, in order; false when the link is closed or halted.
     bool QueueBytes(const std::string& bytes);
     // Raw bytes, in order; waits until they are written. False when the link
-    // is closed or the write failed.
+    // is closed or halted, the write failed, or a halt dropped them.
     bool WriteAndWait(const std::string& bytes);
+
+    // Drops everything not yet begun on the line and refuses new items until
+    // Resume; waiting WriteAndWait callers get false. Returns at once.
+    void Halt();
+    void Resume();
+    bool Halted() const;
+
+    // Limits per servo 0 to 5; all without limits (the default) is off.
+    void SetShaping(const CServoShaper::Rates& rates);
+    // Where the machine is, for a ramp before anything was written.
+    void SetLastSentValues(const std::array<int, 6>& values);
+    writtenPose LastWrittenPose() const;
+
+    // A ramp step covers at most this much time, however long the line was
+    // idle: no servo jumps further than its speed allows in this time.
+    static constexpr std::chrono::milliseconds kMaxStepTime{100};
 
     linkStats Stats() const;
 
@@ -92,15 +146,31 @@ private:
         bool bDone = false;
         bool bWritten = false;
     };
+    enum class Kind { Pose, Bytes };
     struct item {
         std::string bytes;
-        bool bPose = false;
+        Kind kind = Kind::Bytes;
+        std::uint64_t nTag = 0;
         std::shared_ptr<completion> done;
+        std::uint64_t nSerial = 0;  // tells a ramp's item from one that replaced it
+    };
+    // What goes on the line for the item at the front of the queue.
+    struct outgoing {
+        std::string bytes;
+        bool bLastOfItem = true;    // else a ramp step: the item stays queued
+        bool bShaped = false;
+        writtenPose pose;           // valid for a pose that parsed
     };
     using Clock = std::chrono::steady_clock;
 
-    bool Queue(item next, bool bMayReplace);
+    bool Queue(item next);
     void Run();
+    // Whether the front item waits for its pacing slot; caller holds m_mutex.
+    bool Paced(const item& front) const;
+    // Takes the next step of a shaped pose; caller holds m_mutex.
+    outgoing Prepare(const item& front, Clock::time_point now);
+    // Seconds of line time between the last batch and one written now.
+    double StepSeconds(Clock::time_point now) const;
     // How long the line still needs for what it was given; caller holds m_mutex.
     Clock::duration LineBacklog(Clock::time_point now, int nDriverQueued) const;
     void DropAll();  // caller holds m_mutex
@@ -117,10 +187,16 @@ private:
     bool m_bCoalesce = true;
     bool m_bStop = false;
     bool m_bInFlight = false;
+    bool m_bHalted = false;
     std::deque<item> m_queue;
+    std::uint64_t m_nNextSerial = 1;
     std::size_t m_nQueuedBytes = 0;
     Clock::time_point m_lineFreeAt{};          // when the line has sent all it was given
     std::deque<Clock::time_point> m_recentBatches;
     unsigned long m_nReplaced = 0;
+    unsigned long m_nDropped = 0;
+    CServoShaper m_shaper;                     // the values last written, and the limits
+    Clock::time_point m_lastBatchEnd{};        // when the last pose has left the line
+    writtenPose m_lastPose;
     std::thread m_thread;                      // started on the first Start
 };

@@ -230,9 +230,39 @@ bool CSerialCom::QueueBytes(const char* pBytes, std::size_t nCount)
     return m_writer.QueueBytes(std::string(pBytes, nCount));
 }
 
-bool CSerialCom::QueueBatch(const std::string& batch)
+bool CSerialCom::QueueBatch(const std::string& batch, std::uint64_t nTag)
 {
-    return m_writer.QueuePose(batch);
+    return m_writer.QueuePose(batch, nTag);
+}
+
+void CSerialCom::HaltLine()
+{
+    m_writer.Halt();
+}
+
+void CSerialCom::ResumeLine()
+{
+    m_writer.Resume();
+}
+
+bool CSerialCom::LineHalted() const
+{
+    return m_writer.Halted();
+}
+
+void CSerialCom::SetShaping(const CServoShaper::Rates& rates)
+{
+    m_writer.SetShaping(rates);
+}
+
+void CSerialCom::SetLastSentValues(const std::array<int, 6>& values)
+{
+    m_writer.SetLastSentValues(values);
+}
+
+writtenPose CSerialCom::LastWrittenPose() const
+{
+    return m_writer.LastWrittenPose();
 }
 
 linkStats CSerialCom::LineStats() const

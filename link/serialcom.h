@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -30,10 +31,13 @@
 //    queue written by one thread of its own, so a 42-byte servo batch is
 //    never split or mixed with other bytes, and pose batches are paced to
 //    what the line can carry, the newest pose replacing one that waits.
-//  - QueueBatch, QueueBytes, WriteBytes, WriteByte, LineStats and IsOpen may
-//    be called from any thread at the same time (user interface, joystick,
-//    playback). QueueBatch and QueueBytes never wait for the line; WriteBytes
-//    waits until its own bytes are written.
+//  - QueueBatch, QueueBytes, WriteBytes, WriteByte, LineStats,
+//    IsOpen, HaltLine, ResumeLine, LineHalted, SetShaping, SetLastSentValues
+//    and LastWrittenPose may be called from any thread at the same time (user
+//    interface, joystick, playback). QueueBatch, QueueBytes and
+//    HaltLine never wait for the line; WriteBytes waits until its own bytes
+//    are written.
+//  - A halt outlives closing and opening the link: only ResumeLine lifts it.
 //  - NativeHandle belongs to the user-interface thread: the main frame
 //    watches the descriptor for arriving bytes. The descriptor is only
 //    valid until the link closes; read through ReadAvailable, never directly.
@@ -86,10 +90,26 @@ public:
     bool QueueBytes(const char* pBytes, std::size_t nCount);
     // Hands a whole pose batch to the writer without waiting; with "COM"
     // "coalesce" not 0 (the default) a newer pose replaces it while it waits
-    // for the line. False only when the link is closed.
-    bool QueueBatch(const std::string& batch);
+    // for the line. The tag comes back with LastWrittenPose. False only when
+    // the link is closed or halted.
+    bool QueueBatch(const std::string& batch, std::uint64_t nTag = 0);
     // What the line is doing, for the status line.
     linkStats LineStats() const;
+
+    // The emergency stop: drops everything not yet begun on the line and
+    // refuses every write until ResumeLine. The command being written is
+    // finished. Returns at once.
+    void HaltLine();
+    void ResumeLine();
+    bool LineHalted() const;
+    // Speed and acceleration limits of servos 1 to 6 for pose batches
+    // (link/servoshaper.h); none (the default) sends every pose as it is.
+    void SetShaping(const CServoShaper::Rates& rates);
+    // Where the machine is (the model's servo values when the link opens),
+    // for the first ramp before this program wrote anything.
+    void SetLastSentValues(const std::array<int, 6>& values);
+    // The pose the machine last received.
+    writtenPose LastWrittenPose() const;
 
     // Waits up to 100 ms for one byte; true only when one arrived.
     bool ReadByte(char& byte);

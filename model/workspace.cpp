@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "model/posemath.h"
 #include "model/servo.h"
@@ -129,7 +129,6 @@ int WalkAngle(const hexapodGeometry& geometry, const Pose& pose, int axis, float
 
 hexapodGeometry CaptureHexapodGeometry()
 {
-    std::lock_guard<std::recursive_mutex> lock(MoveLock());
     hexapodGeometry geometry;
     if (thePlattform) {
         geometry.hasPlattform = true;

@@ -16,7 +16,7 @@
 // servos are solved with SolveServos, the code of CServo::ComputeAngle.
 //
 // Threads: everything here works on a copy of the geometry
-// (CaptureHexapodGeometry, taken under the move lock), so computations run
+// (CaptureHexapodGeometry, taken under the motion core's lock), so computations run
 // on any thread, several at once, while the platform moves.
 
 // What reachability depends on: servos 1 to 6 and the platform's link points.
@@ -29,7 +29,8 @@ struct hexapodGeometry {
     bool hasPlattform = false;
 };
 
-// Copies the geometry of thePlattform and theServos; takes the move lock.
+// Copies the geometry of thePlattform and theServos. The caller holds the
+// motion core's lock (CMotionCore::Read), or no other thread moves.
 hexapodGeometry CaptureHexapodGeometry();
 
 // Equal to the bit: the same workspace.

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "recorder/playbackhost.h"
 #include "recorder/script.h"
@@ -53,7 +53,7 @@ bool RecorderCommandEnabled(int nCommand)
     }
 }
 
-CRecorder::CRecorder(IPlaybackHost& host) : m_host(host) {}
+CRecorder::CRecorder(IPlaybackHost& host, CMotionCore& core) : m_host(host), m_core(core) {}
 
 CRecorder::~CRecorder()
 {
@@ -66,36 +66,16 @@ CRecorder::~CRecorder()
             script->DropRecording();
         delete script;
     }
-    if (m_bHooksInstalled)
-        RemoveHooks();
 }
 
-void CRecorder::InstallHooks()
-{
-    CMoveHooks hooks = GetMoveHooks();
-    hooks.recordPose = [this] { RecordPose(); };
-    hooks.recorderCommand = [this](int nCommand, CChildView* pView) { Command(nCommand, pView); };
-    SetMoveHooks(std::move(hooks));
-    m_bHooksInstalled = true;
-}
-
-void CRecorder::RemoveHooks()
-{
-    CMoveHooks hooks = GetMoveHooks();
-    hooks.recordPose = nullptr;
-    hooks.recorderCommand = nullptr;
-    SetMoveHooks(std::move(hooks));
-    m_bHooksInstalled = false;
-}
-
-void CRecorder::Command(int nCommand, CChildView* pView)
+void CRecorder::Command(int nCommand)
 {
     if (m_bBusy)
         return;
     CBusy busy(m_bBusy);
     switch (nCommand) {
     case ID_RECORD_RECORD: Record(); break;
-    case ID_RECORD_PLAY:   Play(pView); break;
+    case ID_RECORD_PLAY:   Play(); break;
     case ID_RECORD_STOP:   Stop(); break;
     default: break;
     }
@@ -109,11 +89,11 @@ void CRecorder::Record()
     SetRecording(true);
 }
 
-void CRecorder::Play(CChildView* pView)
+void CRecorder::Play()
 {
     if (!RecorderIdle())
         return;
-    new CScript(kScriptFileName, true, &m_host, pView);  // theScript owns it from here
+    new CScript(kScriptFileName, true, &m_host, &m_core);  // theScript owns it from here
 }
 
 void CRecorder::Stop()
@@ -149,28 +129,26 @@ void CRecorder::SetRecording(bool bOn)
     m_bRecording.store(bOn);
 }
 
-void CRecorder::RecordPose()
+bool CRecorder::RecordPose()
 {
-    if (m_bRecording.load()) {
-        std::lock_guard<std::mutex> lock(ScriptLock());
-        if (CScript* script = theScript.load()) {
-            const int t = ElapsedMilliseconds(m_recordStart.load());
-            if (thePlattform) {
-                Vector3 position;
-                Vector3 orientation;  // A, B, C
-                thePlattform->GetPosition(position);
-                thePlattform->GetOrientation(orientation);
-                script->AddPart(position.x, position.y, position.z, orientation.y, orientation.x, orientation.z, t);
-            }
-            return;
-        }
+    if (!m_bRecording.load())
+        return false;
+    std::lock_guard<std::mutex> lock(ScriptLock());
+    CScript* script = theScript.load();
+    if (!script)
+        return false;
+    const int t = ElapsedMilliseconds(m_recordStart.load());
+    if (thePlattform) {
+        Vector3 position;
+        Vector3 orientation;  // A, B, C
+        thePlattform->GetPosition(position);
+        thePlattform->GetOrientation(orientation);
+        script->AddPart(position.x, position.y, position.z, orientation.y, orientation.x, orientation.z, t);
     }
-    ShowStatus("Bereit");
+    return true;
 }
 
 void CRecorder::ShowStatus(const char* text)
 {
-    const CMoveHooks& hooks = GetMoveHooks();
-    if (hooks.statusText)
-        hooks.statusText(text);
+    m_core.ShowStatus(text);
 }

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <chrono>
 
-class CChildView;
+class CMotionCore;
 class IPlaybackHost;
 
 // The recorder as the main view sees it: the recording state (m_bRecording,
-// m_recordStart), the recording hook RecordPose that runs after every move,
+// m_recordStart), the recording step RecordPose that runs after every move,
 // and the three recorder commands of the command executor:
 //   32940 Record: when idle, a script in recording mode, then recording on;
 //   32941 Play:   when idle, a script in playback mode (loads and plays);
@@ -15,36 +15,30 @@ class IPlaybackHost;
 //                 destroyed (a recording is written to the script file).
 // The script itself is theScript (recorder/script.h).
 //
-// Status texts ("Aufnahme gestartet", "Aufnahme beendet", "Bereit") go to
-// the statusText move hook; the playback's own texts go through the host.
+// Status texts ("Aufnahme gestartet", "Aufnahme beendet") go through the
+// motion core; the playback's own texts go through the host.
 //
 // Threads:
 //  - Everything but RecordPose, IsRecording and RecordStart belongs to the
 //    user-interface thread.
-//  - RecordPose runs on whichever thread moved the platform, inside the move
-//    lock, so the statusText hook must not wait for the user-interface thread.
+//  - RecordPose runs on whichever thread moved the platform, inside the
+//    motion core's lock, so it shows nothing itself.
 //  - Commands that arrive while a command is still running (from a message
 //    box or from the queued calls handled while a playback stops) are
 //    ignored, and so is the end of a playback that is being stopped.
 class CRecorder {
 public:
-    // host must outlive the recorder.
-    explicit CRecorder(IPlaybackHost& host);
+    // host and core must outlive the recorder; the playback moves through core.
+    CRecorder(IPlaybackHost& host, CMotionCore& core);
     // Stops a playback and drops a recording that was never stopped (it is
-    // not written), then removes its hooks.
+    // not written).
     ~CRecorder();
 
     CRecorder(const CRecorder&) = delete;
     CRecorder& operator=(const CRecorder&) = delete;
 
-    // Adds RecordPose as the recordPose hook and Command as the
-    // recorderCommand hook to the installed move hooks, keeping the others.
-    // Like SetMoveHooks: only while no other thread moves the platform.
-    void InstallHooks();
-    void RemoveHooks();
-
     // One of the three recorder commands; other numbers do nothing.
-    void Command(int nCommand, CChildView* pView);
+    void Command(int nCommand);
 
     // The user-interface side of IPlaybackHost::PlaybackEnded: destroys the
     // script when it is a playback that has run out. Anything else (the
@@ -55,25 +49,26 @@ public:
     // Switches recording on or off with its status text; the same state
     // again changes nothing and shows nothing.
     void SetRecording(bool bOn);
-    // The recording hook: appends the platform's pose with the milliseconds
-    // since recording began while recording, otherwise shows "Bereit".
-    void RecordPose();
+    // The recording step: appends the platform's pose with the milliseconds
+    // since recording began. False when nothing is recorded (the caller then
+    // shows "Bereit").
+    bool RecordPose();
 
     bool IsRecording() const { return m_bRecording.load(); }
     std::chrono::steady_clock::time_point RecordStart() const { return m_recordStart.load(); }
 
 private:
     void Record();
-    void Play(CChildView* pView);
+    void Play();
     void Stop();
     void ShowStatus(const char* text);
 
     IPlaybackHost& m_host;
+    CMotionCore& m_core;
     std::atomic<bool> m_bRecording{false};
     // Monotonic, so a clock step never disturbs the recorded times.
     std::atomic<std::chrono::steady_clock::time_point> m_recordStart{};
     bool m_bBusy = false;  // a command is running on the user-interface thread
-    bool m_bHooksInstalled = false;
 };
 
 // The recorder is idle: no script exists. Record and Play are enabled

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "config/inifile.h"
+#include "model/motioncore.h"
 #include "recorder/playbackhost.h"
 #include "recorder/scriptfile.h"
 #include "recorder/scriptsteps.h"
@@ -96,11 +97,11 @@ std::mutex& ScriptLock()
     return lock;
 }
 
-CScript::CScript(const std::string& strScriptFile, bool bPlayback, IPlaybackHost* pHost, CChildView* pView)
+CScript::CScript(const std::string& strScriptFile, bool bPlayback, IPlaybackHost* pHost, CMotionCore* pCore)
     : m_strScriptFile(strScriptFile),
       m_bPlayback(bPlayback),
       m_pHost(pHost ? pHost : &theNoHost),
-      m_pView(pView)
+      m_pCore(pCore)
 {
     ++theInstances;
     {
@@ -283,7 +284,8 @@ void CScript::PlayNextPart()
     for (unsigned int i = 0; i < count; ++i) {
         if (!thePlaying.load())
             return;  // stopped: no further step and no progress text
-        ExecuteStep(StepOfPart(part, i, count), m_pView);
+        if (CMotionCore* core = m_pCore ? m_pCore : theMotionCore)
+            ExecuteStep(StepOfPart(part, i, count), *core);
         m_pHost->AfterStep();
     }
     if (!thePlaying.load())

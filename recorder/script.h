@@ -13,7 +13,7 @@
 
 #include "recorder/scriptpart.h"
 
-class CChildView;
+class CMotionCore;
 class IPlaybackHost;
 
 // The script file, in the working directory like "Kelmarind.ini".
@@ -25,7 +25,8 @@ inline constexpr const char* kScriptFileName = "recordfile.txt";
 // Recording mode collects one part per platform move (AddPart) and writes
 // them all to the script file when it is destroyed, unless the recording was
 // dropped. Playback mode loads the script file and plays it on a thread of
-// its own: each part through MoveTo or MoveRelative at its time, a key
+// its own: each part through the motion core's MoveTo or MoveRelative at
+// its time, a key
 // release handed to the user-interface thread after every step, the progress
 // in the status line (see IPlaybackHost).
 //
@@ -39,17 +40,17 @@ inline constexpr const char* kScriptFileName = "recordfile.txt";
 //  - Construction, destruction, SaveScript, LoadScript, StopPlayback and
 //    DropRecording belong to the user-interface thread (the store is used).
 //  - AddPart may be called from any thread; it only appends under a lock.
-//  - The playback thread uses the platform through MoveTo and MoveRelative
-//    (which take the move lock per step) and the host; it never holds the
-//    move lock while it waits.
+//  - The playback thread moves the platform through the motion core (one
+//    lock per step) and uses the host; it never holds the core's lock
+//    while it waits.
 class CScript {
 public:
     // Makes theScript refer to the new object first. In playback mode it then
-    // loads the script and starts the playback; pHost and pView must outlive
-    // the object (without a host the steps run unseen and the finished
+    // loads the script and starts the playback; pHost and pCore must outlive
+    // the object (without a core the steps go to theMotionCore) (without a host the steps run unseen and the finished
     // script stays until it is destroyed).
     CScript(const std::string& strScriptFile, bool bPlayback, IPlaybackHost* pHost = nullptr,
-            CChildView* pView = nullptr);
+            CMotionCore* pCore = nullptr);
     // Recording mode: SaveScript (unless dropped). Playback mode:
     // StopPlayback. Then theScript becomes empty.
     virtual ~CScript();
@@ -101,7 +102,7 @@ private:
     bool m_bPlayback;
     bool m_bDropped = false;
     IPlaybackHost* m_pHost;
-    CChildView* m_pView;
+    CMotionCore* m_pCore;
 
     mutable std::mutex m_partsMutex;  // guards m_parts
     std::deque<scriptPartForHexapod> m_parts;

@@ -1,6 +1,6 @@
 #include "recorder/scriptsteps.h"
 
-#include "model/motion.h"
+#include "model/motioncore.h"
 
 bool IsSkipped(const scriptPartForHexapod& part)
 {
@@ -39,12 +39,12 @@ scriptStep StepOfPart(const scriptPartForHexapod& part, unsigned int i, unsigned
     return step;
 }
 
-void ExecuteStep(const scriptStep& step, CChildView* pView)
+void ExecuteStep(const scriptStep& step, CMotionCore& core)
 {
     if (step.bRelative)
-        MoveRelative(pView, step.n, step.x, step.y, step.z, step.B, step.A, step.C);
+        core.MoveRelative(step.n, step.x, step.y, step.z, step.B, step.A, step.C);
     else
-        MoveTo(pView, step.n, step.x, step.y, step.z, step.B, step.A, step.C);
+        core.MoveTo(step.n, step.x, step.y, step.z, step.B, step.A, step.C);
 }
 
 std::uint32_t DueTime(const scriptPartForHexapod& part)

@@ -4,14 +4,14 @@
 
 #include "recorder/scriptpart.h"
 
-class CChildView;
+class CMotionCore;
 
 // How a script part moves the platform, in one place for the playback thread
 // and the dry run of kelmarind-pose: a part becomes StepCount(part) calls of
 // MoveTo or MoveRelative, one per step.
 //
 // Pure functions of the part, except ExecuteStep, which moves the platform
-// (and so takes the move lock for that one step).
+// (through the motion core, one lock for that one step).
 
 // One MoveTo (absolute) or MoveRelative call with its divisor.
 struct scriptStep {
@@ -37,8 +37,9 @@ unsigned int StepCount(const scriptPartForHexapod& part);
 // offset / count each.
 scriptStep StepOfPart(const scriptPartForHexapod& part, unsigned int i, unsigned int count);
 
-// Runs the step through MoveTo or MoveRelative, with the after-move sequence.
-void ExecuteStep(const scriptStep& step, CChildView* pView);
+// Runs the step through the core's MoveTo or MoveRelative, with the
+// after-move sequence.
+void ExecuteStep(const scriptStep& step, CMotionCore& core);
 
 // The moment a part is due, in ms after the start of the playback. A negative
 // starttime is due at once: as an unsigned time it would wait for weeks.

@@ -19,6 +19,8 @@ const entry kStrings[] = {
     {32905, "Blendet die Leiste für die Plattformbewegungen ein bzw. aus.\n Bewegungsleiste ein-/ausschalten"},
     {32936, "Schaltet den Bildmodus um"},
     {32943, "Schaltet in den 3D-Modus um"},
+    {32970, "Hält jede Bewegung sofort an (Pause oder Leertaste); noch einmal: Not-Halt aufheben\nNot-Halt"},
+    {32971, "Hebt den Not-Halt nach einer Rückfrage auf; die Maschine bleibt stehen\nNot-Halt aufheben"},
     {32960, "Zeigt den Raum, den die Plattform erreichen kann, oder blendet ihn aus\nArbeitsraum ein-/ausblenden"},
     {32882, "Beleuchtungseinstellungen\nBeleuchtungseinstellungen"},
     {32872, "Öffnet Dialog für SzenenEinstellungen\nSzenenEinstellungen"},

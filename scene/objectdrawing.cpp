@@ -25,11 +25,15 @@ void CallListOrOrigin(unsigned list, bool bLighting)
 
 void DrawObject(const COpenGLObject& object, bool bLighting)
 {
+    DrawObject(object, object.GetPosition(), object.GetOrientation(), bLighting);
+}
+
+void DrawObject(const COpenGLObject& object, const Vector3& position, const Vector3& orientation, bool bLighting)
+{
     const bool bSmooth = glIsEnabled(GL_POLYGON_SMOOTH) == GL_TRUE;
 
-    const Vector3 position = object.GetPosition();
     glTranslatef(position.x, position.y, position.z);
-    RotateABC(object.GetOrientation());
+    RotateABC(orientation);
     if (object.GetShowOrigin())
         DrawObjectOrigin(bLighting);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/vector3.h"
+
 class COpenGLObject;
 
 // Drawing of scene objects. COpenGLObject itself knows no GL; the scene draws
@@ -15,6 +17,8 @@ class COpenGLObject;
 // the origin marker stands in for it. bLighting is the scene's lighting
 // switch, which the marker restores after drawing its lines unlit.
 void DrawObject(const COpenGLObject& object, bool bLighting);
+// The same at a placement taken from a snapshot of the moving hexapod.
+void DrawObject(const COpenGLObject& object, const Vector3& position, const Vector3& orientation, bool bLighting);
 
 // The origin marker in the current frame: red, green and blue unit axes, a
 // white point at the origin, and a small blue triangle in each of the three

@@ -5,6 +5,9 @@
 
 #include "model/vector3.h"
 
+struct motionSnapshot;
+struct servoSnapshot;
+
 // Bits of COpenGLScene::m_showFlags (keys of section "SCENE").
 constexpr std::uint32_t SHOW_GRID_XY = 1;           // "grid_xy_show"
 constexpr std::uint32_t SHOW_GRID_XZ = 2;           // "grid_xz_show"
@@ -75,7 +78,9 @@ public:
     // One frame into the current buffer: background, camera, lights, markers,
     // grids, debug drawings, then every object twice (without and with depth
     // writes, so translucent objects show what lies behind them). Leaves the
-    // modelview matrix at the camera transform.
+    // modelview matrix at the camera transform. The hexapod and the objects
+    // are drawn from one snapshot of the motion core (of the live model when
+    // the program has no core), never from fields a mover may be changing.
     void DrawScene();
 
     std::array<Viewpoint, 4> m_viewpoints{};
@@ -103,10 +108,10 @@ private:
     void SetMaterial();
     void DrawMarkers();
     void DrawGrids();
-    void DrawServoDebug();
-    void DrawPlattformDebug();
-    void DrawLinkDebug();
-    void DrawObjects();
+    void DrawServoDebug(const motionSnapshot& snapshot);
+    void DrawPlattformDebug(const motionSnapshot& snapshot);
+    void DrawLinkDebug(const motionSnapshot& snapshot);
+    void DrawObjects(const motionSnapshot& snapshot);
 
     // "viewangle" of viewpoint A: the view angle at start.
     Vector3 m_startViewAngle;

@@ -4,9 +4,8 @@
 
 #include <GL/gl.h>
 
-#include "model/plattform.h"
+#include "model/motioncore.h"
 #include "model/posemath.h"
-#include "model/servo.h"
 #include "scene/objectdrawing.h"
 #include "sceneobjects/openglobject.h"
 #include "scene/opengllight.h"
@@ -123,12 +122,12 @@ void CallIfList(unsigned name)
 // The lever's sector in the housing's x-y plane: from the origin along the
 // arc from polar angle s to e in steps of 10 degrees, then e itself, back to
 // the origin.
-void LeverSector(const CServo& servo)
+void LeverSector(const servoSnapshot& servo)
 {
     glBegin(GL_LINE_LOOP);
     glVertex3f(0.0f, 0.0f, 0.0f);
-    const double start = std::trunc(static_cast<double>(servo.m_fStartAngle));
-    const double angle = std::trunc(static_cast<double>(servo.m_fAngle));
+    const double start = std::trunc(static_cast<double>(servo.fStartAngle));
+    const double angle = std::trunc(static_cast<double>(servo.fAngle));
     if (std::isfinite(start) && std::isfinite(angle)) {
         const double e = 180.0 - start;
         double s = 180.0 - start - angle;
@@ -136,7 +135,7 @@ void LeverSector(const CServo& servo)
         // outside 0 to 360 (a hand-edited file) must not stall the frame.
         if (e - s > 360.0)
             s += 10.0 * std::floor((e - s - 360.0) / 10.0);
-        const float r = servo.m_fArmLength;
+        const float r = servo.fArmLength;
         auto arcPoint = [r](double theta) {
             const float rad = static_cast<float>(theta) * DegToRad;
             glVertex3f(r * CosF(rad), r * SinF(rad), 0.0f);
@@ -232,23 +231,24 @@ void COpenGLScene::DrawScene()
     if (m_bLighting)
         glEnable(GL_LIGHTING);
 
+    const motionSnapshot snapshot = theMotionCore ? theMotionCore->Snapshot() : CaptureMotionSnapshot();
     if (m_showFlags & SHOW_SERVO_DEBUG)
-        DrawServoDebug();
+        DrawServoDebug(snapshot);
     if (m_showFlags & SHOW_PLATTFORM_DEBUG)
-        DrawPlattformDebug();
+        DrawPlattformDebug(snapshot);
     if (m_showFlags & SHOW_LINK_DEBUG)
-        DrawLinkDebug();
+        DrawLinkDebug(snapshot);
 
     // Without depth writes first, so a translucent object also shows the
     // objects behind it that come later in the list.
     glDepthMask(GL_FALSE);
-    DrawObjects();
+    DrawObjects(snapshot);
     glDepthMask(GL_TRUE);
-    DrawObjects();
+    DrawObjects(snapshot);
 
     // The reachable workspace last: it is translucent.
     if ((m_showFlags & SHOW_WORKSPACE) && theWorkspaceDrawing)
-        theWorkspaceDrawing->Draw(m_bLighting);
+        theWorkspaceDrawing->Draw(m_bLighting, snapshot.bPlattform ? &snapshot.pose.position : nullptr);
 }
 
 void COpenGLScene::PlaceLights(bool bFixed)
@@ -331,18 +331,16 @@ void COpenGLScene::DrawGrids()
         CallIfList(m_gridLists[2]);
 }
 
-void COpenGLScene::DrawServoDebug()
+void COpenGLScene::DrawServoDebug(const motionSnapshot& snapshot)
 {
     glDisable(GL_LIGHTING);
-    for (int number = 1; number <= 6; ++number) {
-        const CServo* servo = FindServo(number);
-        if (!servo)
-            continue;
+    for (const servoSnapshot& s : snapshot.servos) {
+        const servoSnapshot* servo = &s;
         glPushMatrix();
-        glTranslatef(servo->m_position.x, servo->m_position.y, servo->m_position.z);
-        glRotatef(servo->m_orientation.x, 0.0f, 1.0f, 0.0f);
-        glRotatef(servo->m_orientation.y, -1.0f, 0.0f, 0.0f);
-        glRotatef(servo->m_orientation.z, 0.0f, 0.0f, 1.0f);
+        glTranslatef(servo->position.x, servo->position.y, servo->position.z);
+        glRotatef(servo->orientation.x, 0.0f, 1.0f, 0.0f);
+        glRotatef(servo->orientation.y, -1.0f, 0.0f, 0.0f);
+        glRotatef(servo->orientation.z, 0.0f, 0.0f, 1.0f);
 
         glPointSize(2.0f);
         glLineWidth(1.0f);
@@ -353,13 +351,13 @@ void COpenGLScene::DrawServoDebug()
         glColor3f(0.0f, 1.0f, 0.0f);
         glBegin(GL_LINES);
         glVertex3f(0.0f, 0.0f, 0.0f);
-        Vertex(servo->m_localLeverEnd);
+        Vertex(servo->localLeverEnd);
         glEnd();
 
         glPointSize(4.0f);
         glColor3f(0.2f, 1.0f, 0.0f);
         glBegin(GL_POINTS);
-        Vertex(servo->m_localLeverEnd);
+        Vertex(servo->localLeverEnd);
         glEnd();
         glPopMatrix();
     }
@@ -367,13 +365,11 @@ void COpenGLScene::DrawServoDebug()
         glEnable(GL_LIGHTING);
 }
 
-void COpenGLScene::DrawPlattformDebug()
+void COpenGLScene::DrawPlattformDebug(const motionSnapshot& snapshot)
 {
     glDisable(GL_LIGHTING);
-    if (const CPlattform* plattform = thePlattform) {
-        Vector3 points[6];
-        for (int i = 0; i < 6; ++i)
-            plattform->GetLinkPoint(i + 1, points[i]);
+    if (snapshot.bPlattform) {
+        const std::array<Vector3, 6>& points = snapshot.linkPoints;
         glPushMatrix();
         glLineWidth(1.0f);
         glColor3f(0.6f, 0.6f, 0.0f);
@@ -399,30 +395,28 @@ void COpenGLScene::DrawPlattformDebug()
         glEnable(GL_LIGHTING);
 }
 
-void COpenGLScene::DrawLinkDebug()
+void COpenGLScene::DrawLinkDebug(const motionSnapshot& snapshot)
 {
-    for (int number = 1; number <= 6; ++number) {
-        const CServo* servo = FindServo(number);
-        if (!servo)
-            break;
+    for (const servoSnapshot& s : snapshot.servos) {
+        const servoSnapshot* servo = &s;
         glDisable(GL_LIGHTING);
         glPushMatrix();
         glLineWidth(3.0f);
         glPointSize(5.0f);
-        if (servo->m_bReachable)
+        if (servo->bReachable)
             glColor3f(0.0f, 1.0f, 0.0f);
         else
             glColor3f(1.0f, 0.0f, 0.0f);
         glBegin(GL_POINTS);
-        Vertex(servo->m_linkPoint);
-        Vertex(servo->m_position);
-        Vertex(servo->m_leverEnd);
+        Vertex(servo->linkPoint);
+        Vertex(servo->position);
+        Vertex(servo->leverEnd);
         glEnd();
         glBegin(GL_LINES);
-        Vertex(servo->m_linkPoint);
-        Vertex(servo->m_leverEnd);
-        Vertex(servo->m_leverEnd);
-        Vertex(servo->m_position);
+        Vertex(servo->linkPoint);
+        Vertex(servo->leverEnd);
+        Vertex(servo->leverEnd);
+        Vertex(servo->position);
         glEnd();
         glPopMatrix();
     }
@@ -430,11 +424,11 @@ void COpenGLScene::DrawLinkDebug()
         glEnable(GL_LIGHTING);
 }
 
-void COpenGLScene::DrawObjects()
+void COpenGLScene::DrawObjects(const motionSnapshot& snapshot)
 {
-    for (const COpenGLObject* object : theObjects) {
+    for (const objectPlacement& placement : snapshot.objects) {
         glPushMatrix();
-        DrawObject(*object, m_bLighting);
+        DrawObject(*placement.pObject, placement.position, placement.orientation, m_bLighting);
         glPopMatrix();
     }
 }

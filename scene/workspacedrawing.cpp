@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include "model/plattform.h"
 
 CWorkspaceDrawing* theWorkspaceDrawing = nullptr;
 
@@ -27,7 +26,7 @@ void CWorkspaceDrawing::Clear()
     m_pResult.reset();
 }
 
-void CWorkspaceDrawing::Draw(bool bLighting) const
+void CWorkspaceDrawing::Draw(bool bLighting, const Vector3* pPlattform) const
 {
     glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_LINE_BIT
                  | GL_LIGHTING_BIT);
@@ -61,8 +60,8 @@ void CWorkspaceDrawing::Draw(bool bLighting) const
     }
 
     // Where the platform is now, seen through the surface.
-    if (thePlattform) {
-        const Vector3 p = thePlattform->GetPosition();
+    if (pPlattform) {
+        const Vector3 p = *pPlattform;
         glDisable(GL_LIGHTING);
         glDisable(GL_DEPTH_TEST);
         glLineWidth(2.0f);

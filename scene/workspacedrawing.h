@@ -28,7 +28,9 @@ public:
     const workspaceResult* Result() const { return m_pResult.get(); }
 
     // bLighting: whether the frame is lit (the surface is shaded then).
-    void Draw(bool bLighting) const;
+    // pPlattform: where the platform is now, marked inside the surface (none
+    // when null).
+    void Draw(bool bLighting, const Vector3* pPlattform) const;
 
 private:
     std::shared_ptr<const workspaceResult> m_pResult;

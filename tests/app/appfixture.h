@@ -36,12 +36,23 @@ protected:
         std::filesystem::current_path(m_oldDir);
     }
 
-    // The demo hexapod: configuration and geometry.
-    void CopyDemo()
+    // The demo hexapod: configuration and geometry. Without its section
+    // "limits" unless asked for: most tests count the batches a move sends,
+    // and the speed limits would add the steps of a ramp.
+    void CopyDemo(bool bLimits = false)
     {
         const std::filesystem::path examples = KELMARIND_EXAMPLES_DIR;
         std::filesystem::copy_file(examples / "Kelmarind.ini", m_dir.Path() / "Kelmarind.ini");
         std::filesystem::copy(examples / "Geometrie", m_dir.Path() / "Geometrie");
+        if (!bLimits) {
+            std::string text = ReadTextFile(Ini());
+            const std::size_t begin = text.find("[limits]\r\n");
+            if (begin != std::string::npos) {
+                const std::size_t end = text.find("\r\n\r\n", begin);
+                text.erase(begin, end == std::string::npos ? std::string::npos : end + 4 - begin);
+                WriteTextFile(Ini(), text);
+            }
+        }
     }
 
     bool Start()

@@ -22,7 +22,7 @@
 #include "config/inifile.h"
 #include "fakemainframe.h"
 #include "fakemessagebox.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "qtapp.h"
 #include "support/waituntil.h"
@@ -45,10 +45,6 @@ protected:
         m_ini.SetFileName(m_dir.File("Kelmarind.ini"));
         m_ini.ReadFile();
 
-        CMoveHooks hooks;
-        hooks.setActiveMove = [this](int nCommand) { m_frame.SetActiveMove(nCommand); };
-        SetMoveHooks(hooks);
-
         m_view = std::make_unique<CChildView>();
         m_view->resize(800, 600);
         EXPECT_TRUE(m_view->Create());
@@ -61,7 +57,6 @@ protected:
     ~ChildViewTest() override
     {
         m_view.reset();
-        SetMoveHooks({});
         std::filesystem::current_path(m_oldDir);
     }
 
@@ -86,6 +81,14 @@ protected:
     CIniFile m_ini;
     CFakeMessageBox m_box;
     CFakeMainFrame m_frame;
+    // The frame's part of a move: the pressed movement button.
+    struct frameOutput : IMotionOutput {
+        explicit frameOutput(CFakeMainFrame& frame) : m_frame(frame) {}
+        void SetActiveMove(int nCommand) override { m_frame.SetActiveMove(nCommand); }
+        CFakeMainFrame& m_frame;
+    };
+    frameOutput m_output{m_frame};
+    CMotionCore m_core{&m_output};
     std::unique_ptr<CChildView> m_view;
     int m_nFrames = 0;
 };
@@ -241,13 +244,13 @@ TEST_F(ChildViewTest, SetCameraPoseSetsWithoutRedraw)
 
 TEST_F(ChildViewTest, ExecuteAndReleaseFromAWorkerReleasesOnTheUserInterfaceThread)
 {
-    // When the release arrives, the worker's move must be over.
-    std::atomic<bool> bLockFreeAtRelease{false};
+    // When the release arrives, the worker's move must be over: the core
+    // is free (a worker waiting here with its lock would hang the test) and
+    // shows the new pose.
+    std::atomic<bool> bMovedAtRelease{false};
     m_frame.onSetActiveMove = [&](int nCommand) {
-        if (nCommand != 0)
-            return;
-        std::unique_lock<std::recursive_mutex> lock(MoveLock(), std::try_to_lock);
-        bLockFreeAtRelease = lock.owns_lock();
+        if (nCommand == 0)
+            bMovedAtRelease = m_core.Snapshot().pose.position.x == -1.0f;
     };
     Scene().m_mouseMode = MOUSE_ROTATE;
     m_view->m_bKeyHeld = true;
@@ -275,7 +278,7 @@ TEST_F(ChildViewTest, ExecuteAndReleaseFromAWorkerReleasesOnTheUserInterfaceThre
     EXPECT_EQ(moves[before].pThread, worker);
     EXPECT_EQ(moves[before + 1].nCommand, 0);
     EXPECT_EQ(moves[before + 1].pThread, QThread::currentThread());
-    EXPECT_TRUE(bLockFreeAtRelease);
+    EXPECT_TRUE(bMovedAtRelease);
     EXPECT_EQ(Scene().m_mouseMode, MOUSE_NONE);
     EXPECT_FALSE(m_view->m_bKeyHeld);
     EXPECT_EQ(m_nFrames, 1);

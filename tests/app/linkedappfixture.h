@@ -18,7 +18,7 @@
 #include "appfixture.h"
 #include "input/keybindings.h"
 #include "link/serialcom.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "scene/openglscene.h"
 #include "tools/virtualcontroller/virtualcontroller.h"

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@
 #include "link/servocommands.h"
 #include "linkedappfixture.h"
 #include "recorder/recorder.h"
+#include "model/motioncore.h"
 #include "recorder/script.h"
+#include "support/notingmotionoutput.h"
 #include "support/servobatches.h"
 
 using namespace std::chrono_literals;
@@ -42,21 +45,26 @@ protected:
         ASSERT_TRUE(StartWithController());
         ASSERT_TRUE(OpenLink());
         // Counts the moves handed to the link, on whichever thread moves.
-        CMoveHooks hooks = GetMoveHooks();
-        auto send = hooks.sendAllServos;
-        hooks.sendAllServos = [this, send] {
-            const Clock::time_point begin = Clock::now();
-            const bool bHandedOver = send();
-            const auto took = Clock::now() - begin;
+        m_pProgramOutput = m_app->MotionCore().Output();
+        m_counting = std::make_unique<CNotingMotionOutput>(m_pProgramOutput);
+        m_counting->beforeSend = [this] { m_sendBegin = Clock::now(); };
+        m_counting->afterSend = [this](int nResult) {
+            const auto took = Clock::now() - m_sendBegin;
             if (took > m_longestHandOver.load())
                 m_longestHandOver.store(took);
-            if (bHandedOver) {
+            if (nResult == 0) {
                 m_lastRequest.store(Clock::now());
                 m_nRequests.fetch_add(1);
             }
-            return bHandedOver;
         };
-        SetMoveHooks(hooks);
+        m_app->MotionCore().SetOutput(m_counting.get());
+    }
+
+    void TearDown() override
+    {
+        if (m_app)
+            m_app->MotionCore().SetOutput(m_pProgramOutput);
+        CLinkedAppFixture::TearDown();
     }
 
     // Runs the window until the next moment of a steady rate.
@@ -71,10 +79,7 @@ protected:
     void ExpectTheMachineEndsOnTheLastPose(const char* what)
     {
         std::string expected;
-        {
-            std::lock_guard<std::recursive_mutex> lock(MoveLock());
-            ASSERT_EQ(BuildServoBatch(expected), 0);
-        }
+        ASSERT_EQ(m_app->MotionCore().Read([&] { return BuildServoBatch(expected); }), 0);
         const auto values = BatchValues(expected);
         ASSERT_TRUE(WaitUntil([&] { return LastBatchIs(values) && m_app->m_serialCom.LineStats().nLagMs == 0; }))
             << what;
@@ -98,6 +103,9 @@ protected:
         return !batches.empty() && batches.back().values == values;
     }
 
+    IMotionOutput* m_pProgramOutput = nullptr;
+    std::unique_ptr<CNotingMotionOutput> m_counting;
+    Clock::time_point m_sendBegin;  // under the core's lock
     std::atomic<int> m_nRequests{0};
     std::atomic<Clock::time_point> m_lastRequest{Clock::time_point{}};
     // The longest a move spent handing its batch to the link (and computing it).
@@ -228,10 +236,7 @@ TEST_P(ExitWhileSaturated, NoHangAndTheConfigurationIsWritten)
     }
     ASSERT_TRUE(WaitUntil([&] { return m_nRequests.load() == count; }));
     std::string last;
-    {
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
-        ASSERT_EQ(BuildServoBatch(last), 0);
-    }
+    ASSERT_EQ(m_app->MotionCore().Read([&] { return BuildServoBatch(last); }), 0);
     {
         CWatchdog watchdog(std::chrono::seconds(60), "the program's end");
         Stop();

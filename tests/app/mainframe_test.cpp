@@ -13,7 +13,7 @@
 
 #include "appfixture.h"
 #include "link/serialcom.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "scene/openglfunctions.h"
 #include "scene/openglscene.h"
@@ -159,7 +159,7 @@ TEST_F(MainFrameTest, ToolBarButtonsCarryTheirPromptsAndTips)
         EXPECT_FALSE(action->icon().isNull()) << r.nId;
         EXPECT_EQ(MenuOf(action), "(none)") << r.nId;
     }
-    EXPECT_EQ(BarCommands(Frame().ToolBar()), (std::vector<int>{32770, 0, 32771, 32772, 32773}));
+    EXPECT_EQ(BarCommands(Frame().ToolBar()), (std::vector<int>{32970, 0, 32770, 0, 32771, 32772, 32773}));
     EXPECT_EQ(BarCommands(Frame().MoveBar()),
               (std::vector<int>{32778, 32779, 32780, 32781, 32782, 32783, 0, 32784, 32785, 32786, 32787, 32788,
                                 32789, 0, 32790}));
@@ -314,7 +314,7 @@ TEST_F(MainFrameTest, MovementButtonsMoveAndShowThemselvesPressed)
     EXPECT_TRUE(Action(32779)->isChecked());
 
     // A move from another thread shows its button at the next refresh.
-    std::thread worker([] { ExecuteCommand(32790, nullptr, 1.0f); });
+    std::thread worker([] { ExecuteCommand(32790, 1.0f); });
     worker.join();
     EXPECT_TRUE(WaitUntil([this] { return Action(32790)->isChecked(); }, 2s));
     EXPECT_FALSE(Action(32779)->isChecked());
@@ -360,7 +360,7 @@ TEST_F(MainFrameTest, AVanishedDeviceStopsTheTimerFromTheWritingThread)
 
     controller.Stop();
     // The joystick's or the playback's move finds the line gone.
-    std::thread worker([] { ExecuteCommand(32779, nullptr, 1.0f); });
+    std::thread worker([] { ExecuteCommand(32779, 1.0f); });
     worker.join();
     // The link's writer finds the line gone and closes the link.
     EXPECT_TRUE(WaitUntil([this] { return !m_app->m_serialCom.IsOpen(); }, 5s));

@@ -11,7 +11,7 @@
 #include "app/workspacepanel.h"
 #include "appfixture.h"
 #include "config/inifile.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "model/servo.h"
 #include "scene/workspacedrawing.h"
@@ -103,12 +103,11 @@ TEST_F(WorkspaceFrameTest, DialogChangesOfTheGeometryAreNoticed)
     Frame().OnCommand(ID_VIEW_WORKSPACE);
     ASSERT_TRUE(WaitUntil([&] { return Drawn(); }, std::chrono::seconds(20)));
     const long before = Owner().DrawnGeneration();
-    {
-        // As the servo dialog does: fields changed under the move lock.
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
+    // As the servo dialog does: fields changed through the core.
+    theMotionCore->Edit([] {
         for (CServo* servo : theServos)
             servo->m_fArmLength = 5.5f;
-    }
+    });
     Owner().GeometryChanged();
     ASSERT_TRUE(WaitUntil([&] { return Drawn() && Owner().DrawnGeneration() > before; }, std::chrono::seconds(20)));
     // Longer levers reach farther.

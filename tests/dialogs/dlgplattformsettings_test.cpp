@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -12,7 +13,9 @@
 #include "demomodelfixture.h"
 #include "dialogs/dataexchange.h"
 #include "dialogs/dlgplattformsettings.h"
+#include "link/linkmotionoutput.h"
 #include "link/serialcom.h"
+#include "model/motioncore.h"
 #include "link/servocommands.h"
 #include "model/posemath.h"
 #include "support/waituntil.h"
@@ -63,6 +66,8 @@ protected:
 
     CVirtualController m_controller;
     CSerialCom m_link;
+    CLinkMotionOutput m_output{m_link};
+    CMotionCore m_core{&m_output};
     CDlgPlattformSettings m_dialog{m_link};
 };
 
@@ -209,4 +214,28 @@ TEST(PlattformDialogWithoutPlattform, PoseEditsAndUpdateAreDisabledAndSlidesChan
     dialog.findChild<QSlider*>(QStringLiteral("ctl16400"))->setValue(150);
     EXPECT_EQ(box.Count(), 0u);
     dialog.CloseWindow();
+}
+
+// Moved by keys or a playback while the dialog is open: the dialog shows the
+// new pose, so "Update" no longer sends the platform back, unless the user is
+// typing a pose of his own.
+TEST_F(PlattformDialogTest, TheDialogFollowsThePoseExceptWhileAFieldIsEdited)
+{
+    m_dialog.OpenWindow();
+    m_core.MoveTo(1, 1.5f, 21, 0, 0, 0, 0);
+    m_dialog.FollowPose();
+    EXPECT_EQ(Text(m_dialog, CDlgPlattformSettings::IDC_POSITION_X), "1.5");
+    Update();
+    EXPECT_FLOAT_EQ(thePlattform->GetPosition().x, 1.5f);
+
+    QLineEdit* z = Control<QLineEdit>(m_dialog, CDlgPlattformSettings::IDC_POSITION_X + 2);
+    z->setFocus();
+    QTest::keyClicks(z, "2");
+    m_core.MoveTo(1, -1.0f, 21, 0, 0, 0, 0);
+    m_dialog.FollowPose();
+    EXPECT_EQ(Text(m_dialog, CDlgPlattformSettings::IDC_POSITION_X), "1.5") << "the user's edit is kept whole";
+    Update();
+    EXPECT_FLOAT_EQ(thePlattform->GetPosition().z, 2.0f);
+    m_dialog.FollowPose();
+    EXPECT_EQ(Text(m_dialog, CDlgPlattformSettings::IDC_POSITION_X + 2), "2");
 }

@@ -14,7 +14,7 @@
 #include "input/3dmouse.h"
 #include "input/inputtarget.h"
 #include "input/spnavdriver.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "qtapp.h"
 #include "support/fakespacenavd.h"
 #include "support/waituntil.h"

@@ -20,7 +20,7 @@
 #include "input/inputtarget.h"
 #include "input/joystick.h"
 #include "input/sdljoystickdevices.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "qtapp.h"
 #include "support/virtualjoystick.h"
 #include "support/waituntil.h"

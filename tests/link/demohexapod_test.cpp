@@ -10,7 +10,7 @@
 #include "config/inifile.h"
 #include "link/servocommands.h"
 #include "model/hexapod.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "model/servo.h"
 
@@ -26,31 +26,32 @@ protected:
         CreateHexapod();
         ASSERT_NE(thePlattform, nullptr);
         ASSERT_EQ(theServos.size(), 6u);
-        // Record whether each move's batch could be built.
-        CMoveHooks hooks;
-        hooks.sendAllServos = [this] {
+    }
+    void TearDown() override { DestroyHexapod(); }
+
+    // Records whether each move's batch could be built.
+    struct reachOutput : IMotionOutput {
+        bool bLastReachable = false;
+        int SendAllServos(std::uint64_t) override
+        {
             std::string batch;
-            m_bLastReachable = BuildServoBatch(batch) == 0;
-            return m_bLastReachable;
-        };
-        SetMoveHooks(hooks);
-    }
-    void TearDown() override
-    {
-        SetMoveHooks({});
-        DestroyHexapod();
-    }
+            const int nUnreachable = BuildServoBatch(batch);
+            bLastReachable = nUnreachable == 0;
+            return nUnreachable;
+        }
+    };
 
     CIniFile m_ini;
-    bool m_bLastReachable = false;
+    reachOutput m_output;
+    CMotionCore m_core{&m_output};
 };
 
 }  // namespace
 
 TEST_F(DemoHexapodTest, CentreSendsValuesNearTheMiddleOfTheRange)
 {
-    ExecuteCommand(ID_MOVE_CENTER, nullptr, 1.0f);
-    ASSERT_TRUE(m_bLastReachable);
+    ExecuteCommand(ID_MOVE_CENTER, 1.0f);
+    ASSERT_TRUE(m_output.bLastReachable);
     for (CServo* servo : theServos) {
         const int value = CommandValue(*servo);
         EXPECT_GE(value, 80) << servo->m_strName;
@@ -61,10 +62,10 @@ TEST_F(DemoHexapodTest, CentreSendsValuesNearTheMiddleOfTheRange)
 TEST_F(DemoHexapodTest, EveryMoveReachesThreeStepsFromTheCentre)
 {
     for (int command = ID_MOVE_LEFT; command <= ID_ROTATE_Z_RIGHT; ++command) {
-        ExecuteCommand(ID_MOVE_CENTER, nullptr, 1.0f);
+        ExecuteCommand(ID_MOVE_CENTER, 1.0f);
         for (int step = 1; step <= 3; ++step) {
-            ExecuteCommand(command, nullptr, 1.0f);
-            EXPECT_TRUE(m_bLastReachable) << "command " << command << " step " << step;
+            ExecuteCommand(command, 1.0f);
+            EXPECT_TRUE(m_output.bLastReachable) << "command " << command << " step " << step;
         }
     }
 }

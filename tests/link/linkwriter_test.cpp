@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,10 +18,11 @@
 
 #include "config/inifile.h"
 #include "fakemessagebox.h"
+#include "link/linkmotionoutput.h"
 #include "link/serialcom.h"
 #include "link/servocommands.h"
 #include "model/hexapod.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "support/servobatches.h"
 #include "support/waituntil.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
@@ -40,7 +42,6 @@ class LinkWriterTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        SetMoveHooks({});
         m_link.ClosePort();
         DestroyHexapod();
     }
@@ -55,16 +56,6 @@ protected:
         CreateHexapod();
         ASSERT_TRUE(m_controller.Start(nBytesPerSecond));
         m_ini.SetString("COM", "device1", m_controller.SlavePath(), true);
-        CMoveHooks hooks;
-        // Runs under the move lock, so the noted order is the order of moves.
-        hooks.sendAllServos = [this] {
-            const bool bHandedOver = SendAllServos(m_link);
-            std::string batch;
-            if (bHandedOver && BuildServoBatch(batch) == 0)
-                m_requested.push_back(BatchValues(batch));
-            return bHandedOver;
-        };
-        SetMoveHooks(hooks);
         ASSERT_TRUE(m_link.OpenPort(1));
     }
 
@@ -77,7 +68,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             std::this_thread::sleep_until(start + i * std::chrono::microseconds(1000000 / nMovesPerSecond));
             const float t = static_cast<float>(i) * 0.05f;
-            MoveTo(nullptr, 1, 3.0f * std::sin(t), 21.0f + std::cos(t * 0.7f), 2.0f * std::sin(t * 1.3f), 0, 0, 0);
+            m_core.MoveTo(1, 3.0f * std::sin(t), 21.0f + std::cos(t * 0.7f), 2.0f * std::sin(t * 1.3f), 0, 0, 0);
         }
         m_lastRequest = Clock::now();
     }
@@ -115,6 +106,22 @@ protected:
     CVirtualController m_controller;
     CSerialCom m_link;
     std::vector<Values> m_requested;
+    // Notes every pose handed to the link; runs under the core's lock, so
+    // the noted order is the order of moves.
+    struct notingOutput : CLinkMotionOutput {
+        notingOutput(CSerialCom& link, std::vector<Values>& requested) : CLinkMotionOutput(link), m_requested(requested) {}
+        int SendAllServos(std::uint64_t nTag) override
+        {
+            const int nResult = CLinkMotionOutput::SendAllServos(nTag);
+            std::string batch;
+            if (nResult == 0 && BuildServoBatch(batch) == 0)
+                m_requested.push_back(BatchValues(batch));
+            return nResult;
+        }
+        std::vector<Values>& m_requested;
+    };
+    notingOutput m_output{m_link, m_requested};
+    CMotionCore m_core{&m_output};
     Clock::time_point m_lastRequest{};
 };
 
@@ -307,7 +314,7 @@ TEST_P(StuckLine, NeverHangsTheWriterOrTheClose)
     m_controller.PauseReading(true);
     const std::string flood(256 * 1024, 'x');  // far beyond the pseudo-terminal's buffer
     ASSERT_TRUE(m_link.QueueBytes(flood.data(), flood.size()));
-    ExecuteCommand(ID_MOVE_LEFT, nullptr, 1.0f);  // a pose waiting behind it
+    m_core.ExecuteCommand(ID_MOVE_LEFT, 1.0f);  // a pose waiting behind it
 
     auto closing = std::async(std::launch::async, [&] {
         if (c.bControllerVanishes)
@@ -328,7 +335,7 @@ TEST_P(StuckLine, NeverHangsTheWriterOrTheClose)
     if (!c.bControllerVanishes) {
         m_controller.PauseReading(false);
         ASSERT_TRUE(m_link.OpenPort(1));
-        ExecuteCommand(ID_MOVE_RIGHT, nullptr, 1.0f);
+        m_core.ExecuteCommand(ID_MOVE_RIGHT, 1.0f);
         ASSERT_TRUE(WaitUntil([this] { return m_controller.BatchCount() > 0 && LastArrivedIsLastRequested(); }));
     }
 }
@@ -337,3 +344,209 @@ INSTANTIATE_TEST_SUITE_P(
     Line, StuckLine,
     ::testing::Values(stuckCase{"ControllerVanishes", true, 1}, stuckCase{"UserCloses", false, 0}),
     [](const ::testing::TestParamInfo<stuckCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A pose with servo 1 at the value and the others at 20.
+std::string PoseWithServo1(int value)
+{
+    std::string batch = UniformBatch(20);
+    char digits[3];
+    std::to_chars(digits + (value < 100 ? 1 : 0), digits + 3, value);
+    if (value < 100)
+        digits[0] = '0';
+    batch.replace(kServoCommandLength + 3, 3, digits, 3);
+    return batch;
+}
+
+CServoShaper::Rates AllServos(servoRate rate)
+{
+    CServoShaper::Rates rates;
+    rates.fill(rate);
+    return rates;
+}
+
+// How the writer learns where the machine is before its first ramp.
+enum class Known { FirstPose, RawCommands, Seeded };
+
+struct shapedCase {
+    const char* name;
+    bool bCoalesce;
+    servoRate rate;
+    Known known;
+    std::vector<int> targets;  // of servo 1, queued at once
+};
+
+class ShapedLine : public LinkWriterTest, public ::testing::WithParamInterface<shapedCase> {};
+
+void PrintTo(const shapedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+}  // namespace
+
+// Jumps of servo 1 from 20, shaped at the real line speed. No batch moves a
+// servo further than its speed allows in the longest step the writer takes,
+// every target is reached in order, and the machine ends on the last one.
+// The start is known from a first pose (sent as it is), from single-servo
+// commands (the servo tester's), or from the owner; without limits the pose goes out at once, as always.
+TEST_P(ShapedLine, RampsWithinTheLimitsAndEndsOnTheTarget)
+{
+    const shapedCase& c = GetParam();
+    Open(c.bCoalesce, CVirtualController::kLineSpeed);
+    m_link.SetShaping(AllServos(c.rate));
+    const Values start{20, 20, 20, 20, 20, 20};
+    switch (c.known) {
+    case Known::FirstPose:
+        ASSERT_TRUE(m_link.QueueBatch(UniformBatch(20)));
+        ASSERT_TRUE(m_controller.WaitForBatches(1, kHangTimeout));
+        break;
+    case Known::RawCommands: {
+        const std::string commands = UniformBatch(20);
+        ASSERT_TRUE(m_link.QueueBytes(commands.data(), commands.size()));
+        ASSERT_TRUE(m_controller.WaitForBatches(1, kHangTimeout));
+        break;
+    }
+    case Known::Seeded:
+        m_link.SetLastSentValues(start);
+        break;
+    }
+    for (std::size_t i = 0; i < c.targets.size(); ++i)
+        ASSERT_TRUE(m_link.QueueBatch(PoseWithServo1(c.targets[i]), i + 1));
+    const std::uint64_t nLastTag = c.targets.size();
+    if (c.rate.fSpeed > 0) {
+        // A step on the way is reported as such, with the pose's tag.
+        ASSERT_TRUE(WaitUntil([this] {
+            const writtenPose written = m_link.LastWrittenPose();
+            return written.bValid && written.nTag == 1 && !written.bWhole;
+        }));
+    }
+    const Values last = BatchValues(PoseWithServo1(c.targets.back()));
+    ASSERT_TRUE(WaitUntil([&] {
+        const writtenPose written = m_link.LastWrittenPose();
+        const std::vector<servoBatch> batches = m_controller.Batches();
+        return written.nTag == nLastTag && written.bWhole && !batches.empty() && batches.back().values == last;
+    }));
+
+    std::vector<Values> received{start};
+    for (const servoBatch& batch : m_controller.Batches())
+        received.push_back(batch.values);
+    const double fMaxStepSeconds = std::chrono::duration<double>(CLinkWriter::kMaxStepTime).count();
+    std::size_t nReached = 0;
+    for (std::size_t i = 1; i < received.size(); ++i) {
+        SCOPED_TRACE("batch " + std::to_string(i));
+        for (std::size_t servo = 0; servo < 6; ++servo) {
+            if (servo != 1) {
+                EXPECT_EQ(received[i][servo], 20);
+            }
+        }
+        if (c.rate.fSpeed > 0) {
+            EXPECT_LE(std::abs(received[i][1] - received[i - 1][1]), std::ceil(c.rate.fSpeed * fMaxStepSeconds));
+        }
+        if (nReached < c.targets.size() && received[i][1] == c.targets[nReached])
+            ++nReached;
+    }
+    EXPECT_EQ(nReached, c.targets.size()) << "a target was never reached";
+    EXPECT_EQ(received.back()[1], c.targets.back());
+    if (c.rate.fSpeed <= 0 && c.rate.fAccel <= 0) {
+        EXPECT_EQ(received.size(), 2u + c.targets.size()) << "not sent at once";
+    }
+    const writtenPose written = m_link.LastWrittenPose();
+    EXPECT_TRUE(written.bValid);
+    EXPECT_EQ(written.values, last);
+    EXPECT_TRUE(m_controller.Errors().empty()) << m_controller.Errors().front().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Line, ShapedLine,
+    ::testing::Values(shapedCase{"NoLimitsJumpsAtOnce", true, servoRate{}, Known::FirstPose, {180}},
+                      shapedCase{"SpeedFromSingleCommands", true, servoRate{100, 0}, Known::RawCommands, {180}},
+                      shapedCase{"SpeedAndAccelerationSeeded", true, servoRate{100, 200}, Known::Seeded, {180}},
+                      shapedCase{"EachPoseInOrder", false, servoRate{100, 0}, Known::FirstPose, {180, 40}}),
+    [](const ::testing::TestParamInfo<shapedCase>& info) { return std::string(info.param.name); });
+
+// The emergency stop during a ramp: the batch being written is the last the
+// machine gets (a marker written after the resume follows it directly),
+// every write is refused while halted, and the next ramp starts where the
+// machine stopped.
+TEST_F(LinkWriterTest, HaltStopsARampAfterTheBatchBeingWritten)
+{
+    Open(true, CVirtualController::kLineSpeed);
+    const servoRate rate{20, 0};  // a ramp of seconds: the halt comes long before its end
+    m_link.SetShaping(AllServos(rate));
+    m_link.SetLastSentValues({20, 20, 20, 20, 20, 20});
+    ASSERT_TRUE(m_link.QueueBatch(PoseWithServo1(180), 7));
+    ASSERT_TRUE(m_controller.WaitForBatches(3, kHangTimeout));
+
+    m_link.HaltLine();
+    EXPECT_TRUE(m_link.LineHalted());
+    EXPECT_FALSE(m_link.QueueBatch(UniformBatch(99)));
+    EXPECT_FALSE(m_link.QueueBytes("(m1097)", 7));
+    EXPECT_FALSE(m_link.WriteBytes("(m1096)", 7));
+    EXPECT_EQ(m_link.LineStats().nDropped, 1u);
+
+    m_link.ResumeLine();
+    EXPECT_FALSE(m_link.LineHalted());
+    const std::string marker = "<resumed>";
+    ASSERT_TRUE(m_link.WriteBytes(marker.data(), marker.size()));
+    const writtenPose held = m_link.LastWrittenPose();
+    EXPECT_TRUE(held.bValid);
+    EXPECT_EQ(held.nTag, 7u);
+    EXPECT_FALSE(held.bWhole);
+    ASSERT_TRUE(WaitUntil([&] { return m_controller.Received().ends_with(marker); }));
+    const std::string received = m_controller.Received();
+    const std::string ramp = received.substr(0, received.size() - marker.size());
+    ASSERT_EQ(ramp.size() % kServoBatchLength, 0u) << ramp;
+    EXPECT_EQ(BatchValues(ramp.substr(ramp.size() - kServoBatchLength)), held.values);
+    EXPECT_LT(held.values[1], 180);
+
+    ASSERT_TRUE(m_link.QueueBatch(PoseWithServo1(180), 8));
+    ASSERT_TRUE(m_controller.WaitForReceived(received.size() + kServoBatchLength, kHangTimeout));
+    const Values next = BatchValues(m_controller.Received().substr(received.size(), kServoBatchLength));
+    const double fMaxStepSeconds = std::chrono::duration<double>(CLinkWriter::kMaxStepTime).count();
+    EXPECT_GT(next[1], held.values[1]);
+    EXPECT_LE(next[1] - held.values[1], std::ceil(rate.fSpeed * fMaxStepSeconds));
+}
+
+// The emergency stop on a line that takes nothing: it returns at once,
+// releases a caller waiting for its bytes, leaves the write in progress
+// whole, and lasts until resumed, across closing and opening the link.
+TEST_F(LinkWriterTest, HaltNeverWaitsForTheLine)
+{
+    Open(true, 0);
+    m_controller.PauseReading(true);
+    const std::string flood(256 * 1024, 'x');  // far beyond the pseudo-terminal's buffer
+    ASSERT_TRUE(m_link.QueueBytes(flood.data(), flood.size()));
+    ASSERT_TRUE(WaitUntil([this] { return m_link.LineStats().nLagMs == 0; })) << "the flood was not taken";
+    const std::string text(960, 't');  // a second of line time waiting behind it
+    std::future<bool> waiting =
+        std::async(std::launch::async, [&] { return m_link.WriteBytes(text.data(), text.size()); });
+    std::future<void> halting;
+    // Should the halt fail, the line flows again before the threads are
+    // joined, so the failure shows instead of a hang.
+    struct resumeReading {
+        CVirtualController& controller;
+        ~resumeReading() { controller.PauseReading(false); }
+    } resume{m_controller};
+    ASSERT_TRUE(WaitUntil([this] { return m_link.LineStats().nLagMs >= 500; })) << "the text was not queued";
+
+    halting = std::async(std::launch::async, [this] { m_link.HaltLine(); });
+    ASSERT_EQ(halting.wait_for(kHangTimeout), std::future_status::ready) << "HaltLine waits for the line";
+    ASSERT_EQ(waiting.wait_for(kHangTimeout), std::future_status::ready) << "the waiting caller was not released";
+    EXPECT_FALSE(waiting.get());
+    EXPECT_EQ(m_link.LineStats().nDropped, 1u);
+
+    m_controller.PauseReading(false);
+    ASSERT_TRUE(m_controller.WaitForReceived(flood.size(), kHangTimeout));
+    m_link.ClosePort();
+    ASSERT_TRUE(m_link.OpenPort(1));
+    EXPECT_TRUE(m_link.LineHalted());
+    EXPECT_FALSE(m_link.WriteBytes("(m1096)", 7));
+    m_link.ResumeLine();
+    const std::string marker = "<resumed>";
+    ASSERT_TRUE(m_link.WriteBytes(marker.data(), marker.size()));
+    ASSERT_TRUE(m_controller.WaitForReceived(flood.size() + marker.size(), kHangTimeout));
+    EXPECT_EQ(m_controller.Received(), flood + marker);
+    EXPECT_EQ(m_messages.Count(), 0u);
+}

@@ -10,10 +10,11 @@
 
 #include "config/inifile.h"
 #include "fakemessagebox.h"
+#include "link/linkmotionoutput.h"
 #include "link/serialcom.h"
 #include "link/servocommands.h"
 #include "model/hexapod.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "support/waituntil.h"
 #include "tempdir.h"
@@ -35,14 +36,10 @@ protected:
         ASSERT_TRUE(m_controller.Start());
         m_ini.SetString("COM", "device1", m_controller.SlavePath(), true);
         m_ini.SetInt("COM", "coalesce", 0, true);  // one batch per move, in order
-        CMoveHooks hooks;
-        hooks.sendAllServos = [this] { return SendAllServos(m_link); };
-        SetMoveHooks(hooks);
         ASSERT_TRUE(m_link.OpenPort(1));
     }
     void TearDown() override
     {
-        SetMoveHooks({});
         m_link.ClosePort();
         DestroyHexapod();
     }
@@ -51,6 +48,8 @@ protected:
     CIniFile m_ini;
     CVirtualController m_controller;
     CSerialCom m_link;
+    CLinkMotionOutput m_output{m_link};
+    CMotionCore m_core{&m_output};
 };
 
 }  // namespace
@@ -58,7 +57,7 @@ protected:
 TEST_F(DemoMovesTest, EveryMoveCommandSendsOneBatch)
 {
     for (int command = ID_MOVE_LEFT; command <= ID_MOVE_CENTER; ++command)
-        ExecuteCommand(command, nullptr, 1.0f);
+        ExecuteCommand(command, 1.0f);
     ASSERT_TRUE(m_controller.WaitForBatches(13, 5s));
     EXPECT_TRUE(m_controller.Errors().empty());
     EXPECT_EQ(m_controller.Batches().size(), 13u);
@@ -79,7 +78,7 @@ TEST_F(DemoMovesTest, ThreeThreadsMovingAtOnceNeverSplitABatch)
             while (!go)
                 std::this_thread::yield();
             for (int i = 0; i < kMovesPerThread; ++i)
-                ExecuteCommand(pair[i % 2], nullptr, 1.0f);
+                ExecuteCommand(pair[i % 2], 1.0f);
         });
     }
     go = true;
@@ -99,11 +98,11 @@ TEST_F(DemoMovesTest, ThreeThreadsMovingAtOnceNeverSplitABatch)
 TEST_F(DemoMovesTest, AnUnreachablePoseSendsNothingAndKeepsThePose)
 {
     thePlattform->SetPosition({0, 60, 0});  // far above what the struts reach
-    ExecuteCommand(ID_MOVE_LEFT, nullptr, 1.0f);
+    ExecuteCommand(ID_MOVE_LEFT, 1.0f);
     Vector3 position;
     thePlattform->GetPosition(position);
     EXPECT_EQ(position.x, -0.5f);
-    ExecuteCommand(ID_MOVE_CENTER, nullptr, 1.0f);
+    ExecuteCommand(ID_MOVE_CENTER, 1.0f);
     ASSERT_TRUE(m_controller.WaitForBatches(1, 5s));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(m_controller.Batches().size(), 1u);

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "model/hexapod.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "model/workspacesurface.h"
 #include "model/workspaceworker.h"
 #include "modelfixture.h"
@@ -33,36 +33,29 @@ protected:
         ASSERT_NE(thePlattform, nullptr);
         centre.position = thePlattform->GetPosition();
         centre.orientation = thePlattform->GetOrientation();
-        // A move is accepted when its batch could be built: all six angles.
-        CMoveHooks hooks;
-        hooks.sendAllServos = [this] {
-            bAccepted = true;
-            for (int n = 1; n <= 6; ++n) {
-                CServo* servo = FindServo(n);
-                if (!servo || !servo->ComputeAngle()) {
-                    bAccepted = false;
-                    break;
-                }
-            }
-            return bAccepted;
-        };
-        SetMoveHooks(hooks);
     }
 
-    void TearDown() override
-    {
-        SetMoveHooks({});
-        ModelTest::TearDown();
-    }
+    // A move is accepted when its batch could be built: all six angles.
+    struct acceptingOutput : IMotionOutput {
+        int SendAllServos(std::uint64_t) override
+        {
+            for (int n = 1; n <= 6; ++n) {
+                CServo* servo = FindServo(n);
+                if (!servo || !servo->ComputeAngle())
+                    return n;
+            }
+            return 0;
+        }
+    };
 
     bool MoveAccepted(const Vector3& position, const Vector3& orientation)
     {
-        MoveTo(nullptr, 1, position.x, position.y, position.z, orientation.y, orientation.x, orientation.z);
-        return bAccepted;
+        return m_core.MoveTo(1, position.x, position.y, position.z, orientation.y, orientation.x, orientation.z);
     }
 
     Pose centre;
-    bool bAccepted = false;
+    acceptingOutput m_output;
+    CMotionCore m_core{&m_output};
 };
 
 TEST_F(WorkspaceTest, RangesAgreeWithTheDemoReachTable)

@@ -136,10 +136,10 @@ TEST_F(RecorderTest, StopInTheMiddleOfAnInterpolatedPartTakesNoFurtherStep)
 {
     // 1001 small steps to x = 2.
     WriteScript(Section(1, 2, 21, 0, 0, 0, 0, 0, 100000, 2) + Section(2, 0, 21, 0, 0, 0, 0, 0));
-    ExecuteCommand(ID_RECORD_PLAY, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_PLAY, 1.0f);
     ASSERT_TRUE(m_ui.RunUntil([this] { return m_ui.m_nKeyReleases >= 5; }, 10s));
 
-    ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);
     EXPECT_TRUE(RecorderIdle());
     EXPECT_EQ(CScript::Instances(), 0);
     const int steps = m_ui.m_nAfterSteps;
@@ -161,13 +161,13 @@ TEST_F(RecorderTest, StopInTheMiddleOfAnInterpolatedPartTakesNoFurtherStep)
 TEST_F(RecorderTest, StopWhileTheThreadWaitsForTheUserInterfaceThread)
 {
     WriteScript(Section(1, 1, 21, 0, 0, 0, 0, 0) + Section(2, 0, 21, 0, 0, 0, 0, 50));
-    ExecuteCommand(ID_RECORD_PLAY, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_PLAY, 1.0f);
     // Nobody works the queue: the thread's first key release waits there.
     for (int i = 0; i < 1000 && m_ui.PendingCalls() == 0; ++i)
         std::this_thread::sleep_for(5ms);
     ASSERT_EQ(m_ui.PendingCalls(), 1u);
 
-    ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);  // aborts the program on a deadlock
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);  // aborts the program on a deadlock
     EXPECT_TRUE(RecorderIdle());
     EXPECT_EQ(CScript::Instances(), 0);
     EXPECT_EQ(m_ui.m_nWaits, 1);
@@ -178,21 +178,21 @@ TEST_F(RecorderTest, StopWhileTheThreadWaitsForTheUserInterfaceThread)
 TEST_F(RecorderTest, StopThatMeetsTheNaturalEndDestroysTheScriptOnce)
 {
     WriteScript(Section(1, 1, 21, 0, 0, 0, 0, 0));
-    ExecuteCommand(ID_RECORD_PLAY, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_PLAY, 1.0f);
     // Let the playback run out, but leave its queued end unhandled.
     ASSERT_TRUE(m_ui.RunUntil([this] { return m_ui.m_nPlaybackEnded == 1; }, 10s));
     EXPECT_FALSE(RecorderIdle());
 
     // Stop handles the queued end while it waits: the end leaves the script
     // to Stop, which destroys it once.
-    ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);
     EXPECT_EQ(m_ui.PendingCalls(), 0u);
     EXPECT_TRUE(RecorderIdle());
     EXPECT_EQ(CScript::Instances(), 0);
     // An end that comes late finds nothing to do, also while a new playback runs.
     m_recorder->OnPlaybackEnded();
     WriteScript(Section(1, 0, 21, 0, 0, 0, 0, 0) + Section(2, 1, 21, 0, 0, 0, 0, 200));
-    ExecuteCommand(ID_RECORD_PLAY, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_PLAY, 1.0f);
     ASSERT_TRUE(m_ui.RunUntil([this] { return Sent().size() == 2; }, 10s));
     m_recorder->OnPlaybackEnded();
     EXPECT_FALSE(RecorderIdle());
@@ -218,9 +218,9 @@ TEST_F(RecorderTest, PlayTwiceStartsFromTheFirstPartWithItsOwnTimeBase)
     // A playback stopped while it waits for a part due after 100 s, then one
     // whose second part has the no-wait bit: that part follows at once.
     WriteScript(Section(1, 1, 21, 0, 0, 0, 0, 0) + Section(2, 0, 21, 0, 0, 0, 0, 100000));
-    ExecuteCommand(ID_RECORD_PLAY, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_PLAY, 1.0f);
     ASSERT_TRUE(m_ui.RunUntil([this] { return m_ui.Status().size() == 7; }, 10s));
-    ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);
     WriteScript(Section(1, 1, 21, 0, 0, 0, 0, 0) + Section(2, 0, 22, 0, 0, 0, 0, 0, 0, 4));
     ASSERT_TRUE(PlayToEnd(20s));
     ASSERT_TRUE(m_controller.WaitForBatches(7, 5s));
@@ -231,7 +231,7 @@ TEST_F(RecorderTest, PlayTwiceStartsFromTheFirstPartWithItsOwnTimeBase)
 TEST_F(RecorderTest, ClosingTheProgramDuringAPlaybackStopsIt)
 {
     WriteScript(Section(1, 1, 21, 0, 0, 0, 0, 0) + Section(2, 0, 21, 0, 0, 0, 0, 100000));
-    ExecuteCommand(ID_RECORD_PLAY, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_PLAY, 1.0f);
     ASSERT_TRUE(m_ui.RunUntil([this] { return m_ui.Status().size() == 1; }, 10s));
     // The thread now waits 100 s for the second part.
     m_ui.SetRecorder(nullptr);

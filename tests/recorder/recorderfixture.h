@@ -16,7 +16,8 @@
 #include "link/serialcom.h"
 #include "link/servocommands.h"
 #include "model/hexapod.h"
-#include "model/motion.h"
+#include "link/linkmotionoutput.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "recorder/recorder.h"
 #include "recorder/script.h"
@@ -57,22 +58,7 @@ protected:
         m_ini.SetString("COM", "device1", m_controller.SlavePath(), true);
         m_ini.SetInt("COM", "coalesce", 0, true);  // one batch per step, in order
 
-        CMoveHooks hooks;
-        hooks.sendAllServos = [this] {
-            // Runs inside the move lock, so the pose is the one being sent.
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_sent.push_back({thePlattform->GetPosition(), thePlattform->GetOrientation(), Clock::now()});
-            }
-            return SendAllServos(m_link);
-        };
-        hooks.statusText = [this](const std::string& text) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_statusTexts.push_back(text);
-        };
-        SetMoveHooks(hooks);
-        m_recorder = std::make_unique<CRecorder>(m_ui);
-        m_recorder->InstallHooks();
+        m_recorder = std::make_unique<CRecorder>(m_ui, m_core);
         m_ui.SetRecorder(m_recorder.get());
         ASSERT_TRUE(m_link.OpenPort(1));
     }
@@ -81,7 +67,6 @@ protected:
     {
         m_ui.SetRecorder(nullptr);
         m_recorder.reset();
-        SetMoveHooks({});
         m_link.ClosePort();
         m_controller.Stop();
         DestroyHexapod();
@@ -92,7 +77,6 @@ protected:
     // the platform where it was.
     static std::string BatchFor(const Vector3& position, const Vector3& orientation)
     {
-        std::lock_guard<std::recursive_mutex> lock(MoveLock());
         const Vector3 oldPosition = thePlattform->GetPosition();
         const Vector3 oldOrientation = thePlattform->GetOrientation();
         thePlattform->SetPosition(position);
@@ -119,7 +103,7 @@ protected:
     // Play, then work the queue until the recorder is idle again.
     bool PlayToEnd(std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        ExecuteCommand(ID_RECORD_PLAY, nullptr, 1.0f);
+        ExecuteCommand(ID_RECORD_PLAY, 1.0f);
         return m_ui.RunUntil([] { return RecorderIdle(); }, timeout);
     }
 
@@ -153,5 +137,36 @@ protected:
     CVirtualController m_controller;
     CSerialCom m_link;
     CFakeUiThread m_ui;
+
+    // The program's output, with every pose sent and every status text noted.
+    struct notingOutput : CLinkMotionOutput {
+        explicit notingOutput(RecorderTest& test) : CLinkMotionOutput(test.m_link), m_test(test) {}
+        int SendAllServos(std::uint64_t nTag) override
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_test.m_mutex);
+                m_test.m_sent.push_back({thePlattform->GetPosition(), thePlattform->GetOrientation(), Clock::now()});
+            }
+            return CLinkMotionOutput::SendAllServos(nTag);
+        }
+        void RecordPose() override
+        {
+            if (!m_test.m_recorder || !m_test.m_recorder->RecordPose())
+                StatusText("Bereit");
+        }
+        void RecorderCommand(int nCommand) override
+        {
+            if (m_test.m_recorder)
+                m_test.m_recorder->Command(nCommand);
+        }
+        void StatusText(const std::string& text) override
+        {
+            std::lock_guard<std::mutex> lock(m_test.m_mutex);
+            m_test.m_statusTexts.push_back(text);
+        }
+        RecorderTest& m_test;
+    };
+    notingOutput m_output{*this};
+    CMotionCore m_core{&m_output};
     std::unique_ptr<CRecorder> m_recorder;
 };

@@ -15,14 +15,14 @@ using namespace std::chrono_literals;
 TEST_F(RecorderTest, ThreeMovesAreRecordedAndWrittenAtStop)
 {
     m_ini.SetString("SCENE", "changed_in_a_dialog", "42", true);
-    ExecuteCommand(ID_RECORD_RECORD, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_RECORD, 1.0f);
     EXPECT_TRUE(m_recorder->IsRecording());
     for (int command : {ID_MOVE_RIGHT, ID_MOVE_UP, ID_ROTATE_Y_RIGHT}) {
         std::this_thread::sleep_for(5ms);
-        ExecuteCommand(command, nullptr, 1.0f);
+        ExecuteCommand(command, 1.0f);
     }
     EXPECT_FALSE(std::filesystem::exists(m_dir.File(kScriptFileName)));  // only at Stop
-    ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);
     EXPECT_FALSE(m_recorder->IsRecording());
     EXPECT_TRUE(RecorderIdle());
 
@@ -61,44 +61,44 @@ TEST_F(RecorderTest, CommandsFollowTheRecorderState)
         EXPECT_EQ(RecorderCommandEnabled(ID_RECORD_STOP), e.stop) << state;
     };
     check("idle", {true, true, false});
-    ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);  // nothing happens
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);  // nothing happens
     EXPECT_TRUE(StatusTexts().empty());
     EXPECT_FALSE(std::filesystem::exists(m_dir.File(kScriptFileName)));
 
-    ExecuteCommand(ID_RECORD_RECORD, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_RECORD, 1.0f);
     CScript* recording = theScript.load();
     ASSERT_NE(recording, nullptr);
     check("recording", {false, false, true});
-    ExecuteCommand(ID_RECORD_RECORD, nullptr, 1.0f);
-    ExecuteCommand(ID_RECORD_PLAY, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_RECORD, 1.0f);
+    ExecuteCommand(ID_RECORD_PLAY, 1.0f);
     EXPECT_EQ(theScript.load(), recording);
     EXPECT_FALSE(recording->IsPlayback());
     EXPECT_EQ(CScript::Instances(), 1);
-    ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);
     check("stopped", {true, true, false});
 
     WriteScript(Section(1, 1, 21, 0, 0, 0, 0, 0) + Section(2, 0, 21, 0, 0, 0, 0, 100000));
-    ExecuteCommand(ID_RECORD_PLAY, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_PLAY, 1.0f);
     CScript* playback = theScript.load();
     ASSERT_NE(playback, nullptr);
     check("playing", {false, false, true});
-    ExecuteCommand(ID_RECORD_RECORD, nullptr, 1.0f);
-    ExecuteCommand(ID_RECORD_PLAY, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_RECORD, 1.0f);
+    ExecuteCommand(ID_RECORD_PLAY, 1.0f);
     EXPECT_EQ(theScript.load(), playback);
     EXPECT_FALSE(m_recorder->IsRecording());
     EXPECT_EQ(CScript::Instances(), 1);
-    ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);
     check("stopped again", {true, true, false});
     EXPECT_EQ(CScript::Instances(), 0);
 }
 
 TEST_F(RecorderTest, ASecondRecordingReplacesTheFirstAndCountsFromItsOwnStart)
 {
-    ExecuteCommand(ID_RECORD_RECORD, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_RECORD, 1.0f);
     std::this_thread::sleep_for(300ms);
-    ExecuteCommand(ID_MOVE_LEFT, nullptr, 1.0f);
-    ExecuteCommand(ID_MOVE_LEFT, nullptr, 1.0f);
-    ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);
+    ExecuteCommand(ID_MOVE_LEFT, 1.0f);
+    ExecuteCommand(ID_MOVE_LEFT, 1.0f);
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);
     const Clock::time_point firstStart = m_recorder->RecordStart();
     ASSERT_EQ(StartTimes(ReadTextFile(m_dir.File(kScriptFileName))).size(), 2u);
 
@@ -106,10 +106,10 @@ TEST_F(RecorderTest, ASecondRecordingReplacesTheFirstAndCountsFromItsOwnStart)
     // at most the span measured around the two commands; counted from the
     // first start it would be 300 ms more.
     const Clock::time_point before = Clock::now();
-    ExecuteCommand(ID_RECORD_RECORD, nullptr, 1.0f);
-    ExecuteCommand(ID_MOVE_RIGHT, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_RECORD, 1.0f);
+    ExecuteCommand(ID_MOVE_RIGHT, 1.0f);
     const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
-    ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);
     EXPECT_GE(m_recorder->RecordStart() - firstStart, 300ms);
     const std::string script = ReadTextFile(m_dir.File(kScriptFileName));
     const std::vector<int> t = StartTimes(script);
@@ -121,8 +121,8 @@ TEST_F(RecorderTest, ASecondRecordingReplacesTheFirstAndCountsFromItsOwnStart)
 TEST_F(RecorderTest, StopWithoutMovesEmptiesTheScriptFile)
 {
     WriteScript(Section(1, 1, 21, 0, 0, 0, 0, 0));
-    ExecuteCommand(ID_RECORD_RECORD, nullptr, 1.0f);
-    ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_RECORD, 1.0f);
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);
     EXPECT_EQ(ReadTextFile(m_dir.File(kScriptFileName)), "");
 
     ASSERT_TRUE(PlayToEnd());
@@ -133,18 +133,18 @@ TEST_F(RecorderTest, StopWithoutMovesEmptiesTheScriptFile)
 
 TEST_F(RecorderTest, ARecordingPlayedBackSendsTheSameBatchesInTheSameOrder)
 {
-    ExecuteCommand(ID_RECORD_RECORD, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_RECORD, 1.0f);
     const int moves[] = {ID_MOVE_RIGHT, ID_MOVE_RIGHT, ID_ROTATE_X_BACK, ID_MOVE_FORWARD, ID_ROTATE_Z_RIGHT, ID_MOVE_DOWN};
     for (int command : moves) {
-        ExecuteCommand(command, nullptr, 1.0f);
+        ExecuteCommand(command, 1.0f);
         std::this_thread::sleep_for(10ms);
     }
-    ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);
     ASSERT_TRUE(m_controller.WaitForBatches(6, 5s));
     const std::string recorded = m_controller.Received();
     ASSERT_EQ(recorded.size(), 6u * kServoBatchLength);
 
-    ExecuteCommand(ID_MOVE_CENTER, nullptr, 1.0f);
+    ExecuteCommand(ID_MOVE_CENTER, 1.0f);
     ASSERT_TRUE(m_controller.WaitForBatches(7, 5s));
     const size_t before = m_controller.Received().size();
     ASSERT_TRUE(PlayToEnd());
@@ -160,17 +160,17 @@ TEST_F(RecorderTest, MovesFromAnotherThreadAreRecordedWhileRecordAndStopComeAndG
     std::atomic<int> nMoves{0};
     std::thread joystick([&] {
         for (int i = 0; bRunning; ++i) {
-            ExecuteCommand(i % 2 ? ID_MOVE_LEFT : ID_MOVE_RIGHT, nullptr, 0.25f);
+            ExecuteCommand(i % 2 ? ID_MOVE_LEFT : ID_MOVE_RIGHT, 0.25f);
             ++nMoves;
             std::this_thread::sleep_for(200us);
         }
     });
     for (int round = 0; round < 5; ++round) {
-        ExecuteCommand(ID_RECORD_RECORD, nullptr, 1.0f);
+        ExecuteCommand(ID_RECORD_RECORD, 1.0f);
         const int first = nMoves;
         while (nMoves < first + 20)
             std::this_thread::sleep_for(1ms);
-        ExecuteCommand(ID_RECORD_STOP, nullptr, 1.0f);
+        ExecuteCommand(ID_RECORD_STOP, 1.0f);
 
         const std::vector<int> t = StartTimes(ReadTextFile(m_dir.File(kScriptFileName)));
         EXPECT_GE(t.size(), 19u) << "round " << round;
@@ -184,13 +184,13 @@ TEST_F(RecorderTest, MovesFromAnotherThreadAreRecordedWhileRecordAndStopComeAndG
 
 TEST_F(RecorderTest, ARecordingNeverStoppedIsNotWritten)
 {
-    ExecuteCommand(ID_RECORD_RECORD, nullptr, 1.0f);
-    ExecuteCommand(ID_MOVE_UP, nullptr, 1.0f);
+    ExecuteCommand(ID_RECORD_RECORD, 1.0f);
+    ExecuteCommand(ID_MOVE_UP, 1.0f);
     m_recorder.reset();  // the program ends
     EXPECT_TRUE(RecorderIdle());
     EXPECT_EQ(CScript::Instances(), 0);
     EXPECT_FALSE(std::filesystem::exists(m_dir.File(kScriptFileName)));
     // The hooks are gone with the recorder: a move shows "Bereit" itself.
-    ExecuteCommand(ID_MOVE_DOWN, nullptr, 1.0f);
+    ExecuteCommand(ID_MOVE_DOWN, 1.0f);
     EXPECT_EQ(StatusTexts().back(), "Bereit");
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/inifile.h"
-#include "model/motion.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "recorder/scriptsteps.h"
 
@@ -82,7 +82,7 @@ protected:
     {
         const unsigned int count = StepCount(part);
         for (unsigned int i = 0; i < count; ++i) {
-            ExecuteStep(StepOfPart(part, i, count), nullptr);
+            ExecuteStep(StepOfPart(part, i, count), m_core);
             m_positions.push_back(m_plattform->GetPosition());
             m_orientations.push_back(m_plattform->GetOrientation());
         }
@@ -90,6 +90,7 @@ protected:
 
     CIniFile m_ini;
     CPlattform* m_plattform = nullptr;
+    CMotionCore m_core;
     std::vector<Vector3> m_positions;
     std::vector<Vector3> m_orientations;  // A, B, C
 };

@@ -31,6 +31,7 @@
 #include "config/messagebox.h"
 #include "link/servocommands.h"
 #include "model/hexapod.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "model/workspace.h"
 #include "recorder/scriptfile.h"
@@ -101,6 +102,8 @@ void PrintBatchOrFailure(const char* prefix)
 // Every part through the playback's own steps, one after the other.
 void DryRunScript(const std::deque<scriptPartForHexapod>& parts)
 {
+    // Moves the model only: nothing is sent, recorded or shown.
+    CMotionCore core;
     int number = 0;
     for (const scriptPartForHexapod& part : parts) {
         ++number;
@@ -111,7 +114,7 @@ void DryRunScript(const std::deque<scriptPartForHexapod>& parts)
         }
         const unsigned int count = StepCount(part);
         for (unsigned int i = 0; i < count; ++i)
-            ExecuteStep(StepOfPart(part, i, count), nullptr);
+            ExecuteStep(StepOfPart(part, i, count), core);
         PrintBatchOrFailure(prefix.c_str());
     }
     std::fflush(stdout);

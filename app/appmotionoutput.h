@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include <QObject>
+
+#include "link/linkmotionoutput.h"
+
+class CRecorder;
+class QTimer;
+
+// The program's side of a move: the link's part (the servo batch, the
+// emergency stop's hold on the line), the recording step to the recorder,
+// texts to the main frame's status line, and a redraw of the views at most
+// once per frame.
+//
+// Threads: the IMotionOutput calls come from any thread that moves the
+// platform; whatever touches a widget is handed to the user-interface
+// thread with a queued call that nobody waits for. SetRecorder belongs to
+// the user-interface thread and is called only while nothing moves.
+class CAppMotionOutput : public QObject, public CLinkMotionOutput {
+public:
+    explicit CAppMotionOutput(CSerialCom& link);
+    ~CAppMotionOutput() override;
+
+    void SetRecorder(CRecorder* pRecorder) { m_pRecorder = pRecorder; }
+
+    void SetActiveMove(int nCommand) override;
+    void RecordPose() override;
+    void RecorderCommand(int nCommand) override;
+    void StatusText(const std::string& text) override;
+    void PoseChanged() override;
+
+    // A frame is drawn at most this often however fast the platform moves.
+    static constexpr int kFrameMs = 16;
+
+private:
+    void Redraw();
+
+    CRecorder* m_pRecorder = nullptr;
+    // Set while a redraw is asked for and not yet done: further moves ask
+    // for nothing more.
+    std::atomic<bool> m_bRedrawPending{false};
+    QTimer* m_pRedrawTimer = nullptr;
+};

@@ -1,0 +1,380 @@
+#include "model/motioncore.h"
+
+#include "model/plattform.h"
+#include "model/posemath.h"
+#include "model/servo.h"
+
+namespace {
+
+// Enough to find the pose of the batch on the line and the one before it,
+// even when the link replaced many poses that waited.
+constexpr std::size_t kHandedOverKept = 64;
+
+}  // namespace
+
+CMotionCore* theMotionCore = nullptr;
+
+std::string UnreachableText(int nServo)
+{
+    return "Servo " + std::to_string(nServo) + " kann die Pose nicht erreichen";
+}
+
+CMotionCore::CMotionCore(IMotionOutput* pOutput) : m_pOutput(pOutput)
+{
+    theMotionCore = this;
+}
+
+CMotionCore::~CMotionCore()
+{
+    if (theMotionCore == this)
+        theMotionCore = nullptr;
+}
+
+void CMotionCore::SetOutput(IMotionOutput* pOutput)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pOutput = pOutput;
+}
+
+IMotionOutput* CMotionCore::Output() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pOutput;
+}
+
+void CMotionCore::ExecuteCommand(int nCommand, float fFactor)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_pOutput)
+            m_pOutput->SetActiveMove(nCommand);
+    }
+    if (nCommand >= ID_RECORD_RECORD && nCommand <= ID_RECORD_STOP) {
+        // Not under the lock: Stop waits for the playback thread, which moves.
+        if (m_pOutput)
+            m_pOutput->RecorderCommand(nCommand);
+        return;
+    }
+    if (nCommand < ID_MOVE_LEFT || nCommand > ID_MOVE_CENTER)
+        return;
+
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!thePlattform || RefuseLocked())
+            return;
+        const float dT = fFactor * thePlattform->m_fIncrTranslation;
+        const float dR = fFactor * thePlattform->m_fIncrRotation;
+
+        switch (nCommand) {
+        case ID_MOVE_LEFT:        MoveRelativeLocked(1, -dT, 0, 0, 0, 0, 0); break;
+        case ID_MOVE_RIGHT:       MoveRelativeLocked(1, dT, 0, 0, 0, 0, 0); break;
+        case ID_MOVE_UP:          MoveRelativeLocked(1, 0, dT, 0, 0, 0, 0); break;
+        case ID_MOVE_DOWN:        MoveRelativeLocked(1, 0, -dT, 0, 0, 0, 0); break;
+        case ID_MOVE_FORWARD:     MoveRelativeLocked(1, 0, 0, dT, 0, 0, 0); break;
+        case ID_MOVE_BACKWARD:    MoveRelativeLocked(1, 0, 0, -dT, 0, 0, 0); break;
+        case ID_ROTATE_Y_LEFT:    MoveRelativeLocked(1, 0, 0, 0, 0, dR, 0); break;
+        case ID_ROTATE_Y_RIGHT:   MoveRelativeLocked(1, 0, 0, 0, 0, -dR, 0); break;
+        case ID_ROTATE_X_BACK:    MoveRelativeLocked(1, 0, 0, 0, dR, 0, 0); break;
+        case ID_ROTATE_X_FORWARD: MoveRelativeLocked(1, 0, 0, 0, -dR, 0, 0); break;
+        case ID_ROTATE_Z_LEFT:    MoveRelativeLocked(1, 0, 0, 0, 0, 0, dR); break;
+        case ID_ROTATE_Z_RIGHT:   MoveRelativeLocked(1, 0, 0, 0, 0, 0, -dR); break;
+        case ID_MOVE_CENTER:      MoveToLocked(1, 0, 21, 0, 0, 0, 0); break;
+        }
+    }
+    NotifyChanged();
+}
+
+bool CMotionCore::MoveRelative(unsigned int n, float dx, float dy, float dz, float dB, float dA, float dC)
+{
+    if (n == 0)
+        return false;
+    bool bSent = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!thePlattform || RefuseLocked())
+            return false;
+        bSent = MoveRelativeLocked(n, dx, dy, dz, dB, dA, dC);
+    }
+    NotifyChanged();
+    return bSent;
+}
+
+bool CMotionCore::MoveTo(unsigned int n, float x, float y, float z, float B, float A, float C)
+{
+    bool bSent = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!thePlattform || RefuseLocked())
+            return false;
+        bSent = MoveToLocked(n, x, y, z, B, A, C);
+    }
+    NotifyChanged();
+    return bSent;
+}
+
+bool CMotionCore::ApplyPose()
+{
+    bool bSent = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (RefuseLocked())
+            return false;
+        bSent = ApplyPoseLocked();
+    }
+    NotifyChanged();
+    return bSent;
+}
+
+bool CMotionCore::MoveRelativeLocked(unsigned int n, float dx, float dy, float dz, float dB, float dA, float dC)
+{
+    const float divisor = static_cast<float>(n);
+    if (dx != 0 || dy != 0 || dz != 0) {
+        Vector3 position;
+        thePlattform->GetPosition(position);
+        position.x += dx / divisor;
+        position.y += dy / divisor;
+        position.z += dz / divisor;
+        thePlattform->SetPosition(position);
+    }
+    if (dB != 0 || dA != 0 || dC != 0) {
+        Vector3 orientation;
+        thePlattform->GetOrientation(orientation);
+        orientation.y += dB / divisor;
+        Wrap(orientation.y, 0, 360);
+        orientation.x += dA / divisor;
+        Wrap(orientation.x, 0, 360);
+        orientation.z += dC / divisor;
+        Wrap(orientation.z, 0, 360);
+        thePlattform->SetOrientation(orientation);
+    }
+    return ApplyPoseLocked();
+}
+
+bool CMotionCore::MoveToLocked(unsigned int n, float x, float y, float z, float B, float A, float C)
+{
+    Wrap(B, 0, 360);
+    Wrap(A, 0, 360);
+    Wrap(C, 0, 360);
+    if (n > 1) {
+        const float divisor = static_cast<float>(n);
+        Vector3 position;
+        Vector3 orientation;
+        thePlattform->GetPosition(position);
+        thePlattform->GetOrientation(orientation);
+        x = position.x + (x - position.x) / divisor;
+        y = position.y + (y - position.y) / divisor;
+        z = position.z + (z - position.z) / divisor;
+        B = orientation.y + (B - orientation.y) / divisor;
+        A = orientation.x + (A - orientation.x) / divisor;
+        C = orientation.z + (C - orientation.z) / divisor;
+        Wrap(B, 0, 360);
+        Wrap(A, 0, 360);
+        Wrap(C, 0, 360);
+    }
+    CPlattform::SetPositionXYZ(x, y, z);
+    CPlattform::SetOrientationXYZ(A, B, C);
+    return ApplyPoseLocked();
+}
+
+bool CMotionCore::ApplyPoseLocked()
+{
+    ++m_nGeneration;
+    if (!m_pOutput)
+        return false;
+    const std::string boundsProblem = BoundsProblemLocked();
+    int nResult = -1;
+    if (boundsProblem.empty()) {
+        const std::uint64_t nTag = m_nNextTag++;
+        nResult = m_pOutput->SendAllServos(nTag);
+        if (nResult == 0)
+            RememberHandedOver(nTag);
+    }
+    m_pOutput->RecordPose();
+    // After the recording step, whose "Bereit" would hide it.
+    if (!boundsProblem.empty())
+        m_pOutput->StatusText(boundsProblem);
+    else if (nResult > 0)
+        m_pOutput->StatusText(UnreachableText(nResult));
+    return nResult == 0;
+}
+
+bool CMotionCore::RefuseLocked()
+{
+    if (!m_bStopped.load())
+        return false;
+    ++m_nRefused;
+    if (m_pOutput)
+        m_pOutput->StatusText(StopStatusText());
+    return true;
+}
+
+bool CMotionCore::SendServoGroupLocked()
+{
+    int nUnreachable = 0;
+    for (int number = 1; number <= 6; ++number) {
+        CServo* servo = FindServo(number);
+        if ((!servo || !servo->ComputeAngle()) && nUnreachable == 0)
+            nUnreachable = number;
+    }
+    if (!m_pOutput)
+        return false;
+    if (nUnreachable != 0) {
+        m_pOutput->StatusText(UnreachableText(nUnreachable));
+        return false;
+    }
+    const std::string boundsProblem = BoundsProblemLocked();
+    if (!boundsProblem.empty()) {
+        m_pOutput->StatusText(boundsProblem);
+        return false;
+    }
+    const std::uint64_t nTag = m_nNextTag++;
+    m_pOutput->SendServoGroup(nTag);
+    RememberHandedOver(nTag);
+    return true;
+}
+
+std::string CMotionCore::BoundsProblemLocked() const
+{
+    if (!thePlattform || !m_limits.HasBounds())
+        return {};
+    const Pose pose{thePlattform->GetPosition(), thePlattform->GetOrientation()};
+    const int axis = AxisOutOfBounds(m_limits, pose);
+    if (axis < 0)
+        return {};
+    return std::string("Achse ") + AxisName(axis) + " außerhalb der Grenzen: Pose nicht gesendet";
+}
+
+void CMotionCore::RememberHandedOver(std::uint64_t nTag)
+{
+    if (!thePlattform)
+        return;
+    m_handedOver.emplace_back(nTag, Pose{thePlattform->GetPosition(), thePlattform->GetOrientation()});
+    while (m_handedOver.size() > kHandedOverKept)
+        m_handedOver.pop_front();
+}
+
+motionSnapshot CMotionCore::Snapshot() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    motionSnapshot snapshot = CaptureMotionSnapshot();
+    snapshot.nGeneration = m_nGeneration.load();
+    return snapshot;
+}
+
+void CMotionCore::EmergencyStop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bStopped.load())
+            return;
+        m_bStopped.store(true);
+        m_nRefused.store(0);
+        if (m_pOutput)
+            RestoreHeldPose(m_pOutput->HaltLine());
+        m_handedOver.clear();
+        ++m_nGeneration;
+        if (m_pOutput)
+            m_pOutput->StatusText(StopStatusText());
+    }
+    NotifyChanged();
+}
+
+void CMotionCore::Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_bStopped.load())
+            return;
+        m_bStopped.store(false);
+        if (m_pOutput) {
+            m_pOutput->ResumeLine();
+            m_pOutput->StatusText("Not-Halt aufgehoben");
+        }
+    }
+    NotifyChanged();
+}
+
+std::string CMotionCore::StopStatusText() const
+{
+    return "NOT-HALT aktiv: " + std::to_string(m_nRefused.load()) + " Bewegungen abgewiesen";
+}
+
+void CMotionCore::RestoreHeldPose(const heldPose& held)
+{
+    if (!held.bKnown || !thePlattform)
+        return;
+    if (held.bWhole) {
+        for (const auto& [nTag, pose] : m_handedOver) {
+            if (nTag != held.nTag)
+                continue;
+            thePlattform->SetPosition(pose.position);
+            thePlattform->SetOrientation(pose.orientation);
+            for (CServo* servo : theServos)
+                servo->ComputeAngle();
+            return;
+        }
+    }
+    // Stopped within a ramp: the platform keeps the requested pose, the
+    // levers show where the machine holds them.
+    for (int number = 1; number <= 6; ++number) {
+        CServo* servo = FindServo(number);
+        if (!servo || servo->m_fAngleFactor == 0.0f)
+            continue;
+        servo->SetAngle((static_cast<float>(held.values[number - 1]) - servo->m_fMinValue) * 90.0f
+                        / servo->m_fAngleFactor);
+    }
+}
+
+void CMotionCore::ShowStatus(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pOutput)
+        m_pOutput->StatusText(text);
+}
+
+void CMotionCore::SetLimits(const motionLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_limits = limits;
+}
+
+motionLimits CMotionCore::Limits() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_limits;
+}
+
+void CMotionCore::NotifyChanged()
+{
+    IMotionOutput* output = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        output = m_pOutput;
+    }
+    if (output)
+        output->PoseChanged();
+}
+
+void ExecuteCommand(int nCommand, float fFactor)
+{
+    if (CMotionCore* core = theMotionCore)
+        core->ExecuteCommand(nCommand, fFactor);
+}
+
+bool MoveRelative(unsigned int n, float dx, float dy, float dz, float dB, float dA, float dC)
+{
+    CMotionCore* core = theMotionCore;
+    return core && core->MoveRelative(n, dx, dy, dz, dB, dA, dC);
+}
+
+bool MoveTo(unsigned int n, float x, float y, float z, float B, float A, float C)
+{
+    CMotionCore* core = theMotionCore;
+    return core && core->MoveTo(n, x, y, z, B, A, C);
+}
+
+bool ApplyPose()
+{
+    CMotionCore* core = theMotionCore;
+    return core && core->ApplyPose();
+}
