@@ -617,7 +617,7 @@ bool CMainFrame::event(QEvent* e)
     // Pointing at a command shows its prompt; pointing away shows "Bereit".
     if (e->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-        SetMessageText(tip.isEmpty() ? Text(LoadStringResource(AFX_IDS_IDLEMESSAGE)) : tip);
+        SetMessageText(tip.isEmpty() ? IdleText() : tip);
         return true;
     }
     // The keys belong to the main view whenever the frame is active.
@@ -737,6 +737,14 @@ void CMainFrame::HandleRemoteMessage(const std::string& text)
         SetActiveMove(0);
 }
 
+QString CMainFrame::IdleText() const
+{
+    // While the stop holds, the status line keeps saying so.
+    if (theMotionCore && theMotionCore->IsStopped())
+        return QString::fromStdString(theMotionCore->StopStatusText());
+    return Text(LoadStringResource(AFX_IDS_IDLEMESSAGE));
+}
+
 void CMainFrame::EmergencyStop()
 {
     if (theMotionCore)
@@ -745,8 +753,7 @@ void CMainFrame::EmergencyStop()
     if (CScript* script = theScript.load(); script && script->IsPlayback())
         ExecuteCommand(ID_RECORD_STOP, 1.0f);
     SetActiveMove(0);
-    if (theMotionCore)
-        SetMessageText(QString::fromStdString(theMotionCore->StopStatusText()));
+    SetMessageText(IdleText());
     UpdateCommandUI();
 }
 
@@ -760,7 +767,7 @@ void CMainFrame::ReleaseEmergencyStop(bool bConfirm)
         const MessageAnswer answer = ShowMessage(
             "Not-Halt aufheben?\n\nDie Maschine bleibt stehen, wo sie ist; die nächste Bewegung "
             "beginnt an dieser Pose.",
-            MessageIcon::Question, MessageButtons::YesNo);
+            MessageIcon::Question, MessageButtons::YesNoDefaultNo);
         if (answer != MessageAnswer::Yes) {
             UpdateCommandUI();
             return;

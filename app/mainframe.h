@@ -146,6 +146,8 @@ public:
     // ended, the tool-bar button pressed. Command 32970; the same command
     // while the stop holds asks to release it.
     void EmergencyStop();
+    // "Bereit", or while the emergency stop holds, what it has refused.
+    QString IdleText() const;
     // Asks for confirmation, then releases the stop; moves nothing.
     // Command 32971. bConfirm false skips the question (tests).
     void ReleaseEmergencyStop(bool bConfirm = true);

@@ -27,7 +27,7 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon)
 MessageAnswer Fallback(const std::string& text, MessageButtons buttons)
 {
     std::fprintf(stderr, "%s\n", text.c_str());
-    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
 }
 
 }  // namespace
@@ -42,10 +42,10 @@ MessageAnswer CQtMessageBox::ShowModal(const std::string& text, MessageIcon icon
     QMessageBox box(ToQtIcon(icon), QString::fromUtf8(LoadStringResource(IDR_MAINFRAME)),
                     QString::fromStdString(text), QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
-    if (buttons == MessageButtons::YesNo) {
+    if (buttons != MessageButtons::Ok) {
         QPushButton* yes = box.addButton(QString::fromUtf8("&Ja"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QString::fromUtf8("&Nein"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(buttons == MessageButtons::YesNoDefaultNo ? no : yes);
         box.setEscapeButton(no);
         box.exec();
         return box.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;

@@ -17,7 +17,7 @@ class CSilentBox : public IMessageBox {
 public:
     MessageAnswer Show(const std::string&, MessageIcon, MessageButtons buttons) override
     {
-        return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
     }
 };
 

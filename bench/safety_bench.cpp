@@ -11,13 +11,15 @@
 // finished, never cut, so about one batch (43.75 ms) may follow the stop.
 // The keypad keeps pressing after the stop: the refused moves must not reach
 // the line. Per trial also: the last batch is the pose the model holds after
-// the stop, and nothing came later than 60 ms after the stop.
+// the stop, and nothing came later than 60 ms after the stop. Beside it, how
+// soon the line was halted and how long the stop kept the window busy.
 //
 // Limits, with the demo's limits: a playback of far jumps with skipped parts,
 // and the platform dialog's X field set to 7 and then to -7. For each: the
 // largest change of one servo between two batches in a row, against what its
-// speed allows in the time between them, and whether the machine reached the
-// last requested pose.
+// speed allows in the time since the batch before (as the writer reckons a
+// step) and in the time until the next batch (what the machine has to make
+// it), and whether the machine reached the last requested pose.
 //
 // Exit code 0 unless something could not run.
 
@@ -310,23 +312,24 @@ bool RunStopTrials(CProgram& program, CVirtualController& controller, const CBat
 
             const std::vector<CBatchLog::entry> entries = log.Entries();
             const Clock::time_point windowEnd = t0 + kQuietWindow;
-            auto last = std::find_if(entries.rbegin(), entries.rend(),
-                                     [&](const CBatchLog::entry& e) { return e.arrived <= windowEnd; });
-            const bool bAfterStop = last != entries.rend() && last->arrived > t0;
-            const auto nAfter = std::count_if(last, entries.rend(), [&](const CBatchLog::entry& e) { return e.arrived > t0; });
-            ++afterStop[std::min<std::size_t>(static_cast<std::size_t>(nAfter), 2)];
+            const auto afterT0 = [t0](const CBatchLog::entry& e) { return e.arrived > t0; };
+            const auto inWindow = [windowEnd](const CBatchLog::entry& e) { return e.arrived <= windowEnd; };
+            const auto last = std::find_if(entries.rbegin(), entries.rend(), inWindow);
+            const bool bAfterStop = last != entries.rend() && afterT0(*last);
             quiet.push_back(bAfterStop ? Milliseconds(last->arrived - t0) : 0.0);
-            if (bAfterStop && last->arrived > t0 + kLatestAfterStop)
+            const auto nAfter = std::count_if(last, entries.rend(), afterT0);
+            ++afterStop[std::min<std::size_t>(static_cast<std::size_t>(nAfter), 2)];
+            // Whatever came in the end, within the window or after it.
+            if (!entries.empty() && entries.back().arrived > t0 + kLatestAfterStop)
                 ++nLate;
-            if (last == entries.rend() || last->values != ModelValues(core))
+            if (entries.empty() || entries.back().values != ModelValues(core))
                 ++nMismatched;
             nRefused += core.RefusedMoves();
         }
         nPresses = keypad.Presses();
     }
-    frame.ReleaseEmergencyStop(false);
-    RunUntil(Clock::now() + 100ms);  // the last queued moves are through
     core.SetOutput(pProgramOutput);
+    frame.ReleaseEmergencyStop(false);
 
     std::printf("Emergency stop -> line quiet\n");
     std::printf("  %d trials, keypad %lu presses (100 per second), batches received %zu, moves refused %lu,"
@@ -380,8 +383,8 @@ void ReportSteps(const char* name, const std::vector<CBatchLog::entry>& entries,
                  const std::array<double, 6>& speeds, bool bReached)
 {
     // A servo at rest gains nothing from a long pause, so no span counts for
-    // more than the writer lets one step cover.
-    const double maxStep = std::chrono::duration<double>(CLinkWriter::kMaxStepTime).count();
+    // more than one step of the writer: one batch on the line.
+    const double maxStep = kBatchSeconds;
     const auto span = [&](std::size_t from, std::size_t to) {
         if (to >= entries.size())
             return maxStep;
@@ -403,7 +406,7 @@ void ReportSteps(const char* name, const std::vector<CBatchLog::entry>& entries,
             if (change > nLargest) {
                 nLargest = change;
                 largestAllowed = speeds[s] * gap;
-                largestGapMs = std::chrono::duration<double, std::milli>(entries[i].arrived - entries[i - 1].arrived).count();
+                largestGapMs = Milliseconds(entries[i].arrived - entries[i - 1].arrived);
             }
             sinceLast.Take(change, speeds[s], gap);
             untilNext.Take(change, speeds[s], next);
@@ -432,17 +435,11 @@ bool RunLimits(CProgram& program, const CBatchLog& log, const std::array<double,
     CMainFrame& frame = program.Frame();
     CMotionCore& core = program.Core();
     std::printf("Limits\n");
-    std::printf("  speed per servo: %.2f %.2f %.2f %.2f %.2f %.2f units/s; one batch on the line %.2f ms,"
-                " longest step the writer allows %.0f ms\n",
-                speeds[0], speeds[1], speeds[2], speeds[3], speeds[4], speeds[5], kBatchSeconds * 1e3,
-                std::chrono::duration<double, std::milli>(CLinkWriter::kMaxStepTime).count());
+    std::printf("  speed per servo: %.2f %.2f %.2f %.2f %.2f %.2f units/s; one batch on the line (one step)"
+                " %.2f ms\n",
+                speeds[0], speeds[1], speeds[2], speeds[3], speeds[4], speeds[5], kBatchSeconds * 1e3);
     bool bRan = true;
 
-    // The machine's last value before each scenario is where its first step starts.
-    const auto lastBefore = [&log] {
-        const std::size_t n = log.Size();
-        return n == 0 ? 0 : n - 1;
-    };
     const auto reached = [&] {
         const std::vector<CBatchLog::entry> entries = log.Entries();
         return !entries.empty() && ModelReachable(core) && entries.back().values == ModelValues(core);
@@ -450,7 +447,8 @@ bool RunLimits(CProgram& program, const CBatchLog& log, const std::array<double,
 
     {
         WaitQuiet(log);
-        const std::size_t first = lastBefore() + 1;
+        // The batch before the first is where the machine stands.
+        const std::size_t first = log.Size();
         WriteTextFile(kScriptFileName, kJumpScript);
         frame.OnCommand(ID_RECORD_PLAY);
         const Clock::time_point deadline = Clock::now() + 30s;
@@ -461,7 +459,7 @@ bool RunLimits(CProgram& program, const CBatchLog& log, const std::array<double,
     }
 
     {
-        const std::size_t first = lastBefore() + 1;
+        const std::size_t first = log.Size();
         frame.OnCommand(ID_SETTINGS_PLATTFORM);
         auto* x = frame.m_dlgPlattformSettings.findChild<QLineEdit*>(QStringLiteral("ctl16384"));
         auto* update = frame.m_dlgPlattformSettings.findChild<QPushButton*>(QStringLiteral("ctl1151"));

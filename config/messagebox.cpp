@@ -10,7 +10,7 @@ public:
     MessageAnswer Show(const std::string& text, MessageIcon, MessageButtons buttons) override
     {
         std::fprintf(stderr, "%s\n", text.c_str());
-        return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
     }
 };
 

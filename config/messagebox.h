@@ -8,7 +8,9 @@
 // that records the text and returns scripted answers.
 
 enum class MessageIcon { Error, Warning, Question, Information, None };
-enum class MessageButtons { Ok, YesNo };
+// YesNoDefaultNo: the same question where Enter or Space must not say Yes
+// (releasing the emergency stop).
+enum class MessageButtons { Ok, YesNo, YesNoDefaultNo };
 enum class MessageAnswer { Ok, Yes, No };
 
 class IMessageBox {

@@ -4,10 +4,11 @@
 
 namespace {
 
-// A pose is written when the line has at most this much left to send: small
-// enough that the machine stays within two batches of the user, large enough
-// that the writer's wake-up never leaves the line idle between batches.
-constexpr std::chrono::milliseconds kLead(4);
+// A pose is written only once the line has sent what it has: then the
+// emergency stop finds at most the batch being written on its way, never one
+// more behind it in the driver. The writer's wake-up leaves the line idle for
+// a fraction of a millisecond between batches.
+constexpr std::chrono::milliseconds kLead(0);
 
 constexpr std::size_t kCommandLength = 7;
 constexpr std::size_t kServos = 6;
@@ -263,8 +264,7 @@ void CLinkWriter::Run()
             }
         }
 
-        const Clock::time_point now = Clock::now();
-        const outgoing out = Prepare(m_queue.front(), now);
+        const outgoing out = Prepare(m_queue.front());
         const Kind kind = m_queue.front().kind;
         const std::uint64_t nSerial = m_queue.front().nSerial;
         item next;
@@ -291,7 +291,6 @@ void CLinkWriter::Run()
             m_lineFreeAt = std::max(m_lineFreeAt, written) + duration;
             if (kind != Kind::Bytes) {
                 CountBatch(written);
-                m_lastBatchEnd = m_lineFreeAt;
             }
             if (kind == Kind::Pose)
                 m_lastPose = out.pose;
@@ -318,7 +317,7 @@ bool CLinkWriter::Paced(const item& front) const
     return m_bCoalesce || (front.kind == Kind::Pose && m_shaper.HasLimits());
 }
 
-CLinkWriter::outgoing CLinkWriter::Prepare(const item& front, Clock::time_point now)
+CLinkWriter::outgoing CLinkWriter::Prepare(const item& front)
 {
     outgoing out;
     if (front.kind != Kind::Pose) {
@@ -334,7 +333,7 @@ CLinkWriter::outgoing CLinkWriter::Prepare(const item& front, Clock::time_point 
     }
     std::array<int, 6> values = target;
     if (m_shaper.HasLimits()) {
-        values = m_shaper.Step(target, StepSeconds(now));
+        values = m_shaper.Step(target, StepSeconds());
         out.bShaped = true;
         out.bLastOfItem = values == target;
     }
@@ -343,20 +342,12 @@ CLinkWriter::outgoing CLinkWriter::Prepare(const item& front, Clock::time_point 
     return out;
 }
 
-double CLinkWriter::StepSeconds(Clock::time_point now) const
+double CLinkWriter::StepSeconds() const
 {
-    // Measured where the machine sees it: from the end of the last batch on
-    // the line to the end of this one. Writing times alone would be wrong
-    // while the line still carries a backlog.
-    const double fBatchSeconds = static_cast<double>(kBatchLength) / m_fBytesPerSecond;
-    const double fMaxSeconds = std::chrono::duration<double>(kMaxStepTime).count();
-    if (m_lastBatchEnd == Clock::time_point{})
-        return fMaxSeconds;
-    const Clock::time_point end =
-        std::max(m_lineFreeAt, now)
-        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(fBatchSeconds));
-    const double fSeconds = std::chrono::duration<double>(end - m_lastBatchEnd).count();
-    return std::clamp(fSeconds, fBatchSeconds, std::max(fBatchSeconds, fMaxSeconds));
+    // A step takes effect over the time until the next batch reaches the
+    // machine, which at the line's pace is one batch's line time. A pause
+    // before a ramp is rest, not time the servo could have moved in.
+    return static_cast<double>(kBatchLength) / m_fBytesPerSecond;
 }
 
 CLinkWriter::Clock::duration CLinkWriter::LineBacklog(Clock::time_point now, int nDriverQueued) const

@@ -56,8 +56,8 @@ struct writtenPose {
 // Shaping (SetShaping; off until limits are set) keeps each servo within a
 // speed and an acceleration limit (link/servoshaper.h). A queued pose is then
 // a target: at each pacing slot the writer sends the next step from the
-// values last written, with the line time since the last batch as the step's
-// time, and the pose stays queued until a step reaches it. A newer pose
+// values last written, with one batch's line time as the step's time (the
+// time until the next step reaches the machine), and the pose stays queued until a step reaches it. A newer pose
 // replaces the target as it replaces a waiting pose. Shaped poses are paced
 // even with coalescing off, each ramped to before the next, so that every
 // step reaches the machine when it is due. The values last written are
@@ -134,10 +134,6 @@ public:
     void SetLastSentValues(const std::array<int, 6>& values);
     writtenPose LastWrittenPose() const;
 
-    // A ramp step covers at most this much time, however long the line was
-    // idle: no servo jumps further than its speed allows in this time.
-    static constexpr std::chrono::milliseconds kMaxStepTime{100};
-
     linkStats Stats() const;
 
 private:
@@ -168,9 +164,10 @@ private:
     // Whether the front item waits for its pacing slot; caller holds m_mutex.
     bool Paced(const item& front) const;
     // Takes the next step of a shaped pose; caller holds m_mutex.
-    outgoing Prepare(const item& front, Clock::time_point now);
+    outgoing Prepare(const item& front);
     // Seconds of line time between the last batch and one written now.
-    double StepSeconds(Clock::time_point now) const;
+    // The time one ramp step stands for: one batch on the line.
+    double StepSeconds() const;
     // How long the line still needs for what it was given; caller holds m_mutex.
     Clock::duration LineBacklog(Clock::time_point now, int nDriverQueued) const;
     void DropAll();  // caller holds m_mutex
@@ -196,7 +193,6 @@ private:
     unsigned long m_nReplaced = 0;
     unsigned long m_nDropped = 0;
     CServoShaper m_shaper;                     // the values last written, and the limits
-    Clock::time_point m_lastBatchEnd{};        // when the last pose has left the line
     writtenPose m_lastPose;
     std::thread m_thread;                      // started on the first Start
 };

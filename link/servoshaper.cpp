@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -67,9 +68,31 @@ CServoShaper::Values CServoShaper::LastValues() const
 CServoShaper::Values CServoShaper::Step(const Values& target, double fSeconds)
 {
     Values next{};
-    for (std::size_t i = 0; i < next.size(); ++i)
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        const bool bKnown = m_servos[i].bKnown;
+        const int nBefore = m_servos[i].nValue;
         next[i] = StepServo(m_servos[i], m_rates[i], target[i], fSeconds);
+        if (bKnown) {
+            KeepWithinSpeed(m_servos[i], m_rates[i], nBefore, fSeconds);
+            next[i] = m_servos[i].nValue;
+        }
+    }
     return next;
+}
+
+void CServoShaper::KeepWithinSpeed(servoState& servo, const servoRate& rate, int nBefore, double fSeconds)
+{
+    const double fSpeed = Limit(rate.fSpeed);
+    if (fSpeed == 0 || !std::isfinite(fSeconds) || fSeconds <= 0)
+        return;
+    const int nMax = std::max(1, static_cast<int>(std::floor(fSpeed * fSeconds + 1e-9)));
+    const int nChange = servo.nValue - nBefore;
+    if (std::abs(nChange) <= nMax)
+        return;
+    const int nDirection = nChange > 0 ? 1 : -1;
+    servo.nValue = nBefore + nDirection * nMax;
+    servo.fPosition = servo.nValue;
+    servo.fVelocity = nDirection * nMax / fSeconds;
 }
 
 int CServoShaper::StepServo(servoState& servo, const servoRate& rate, int nTarget, double fSeconds)

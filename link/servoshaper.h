@@ -64,6 +64,9 @@ private:
     };
 
     static int StepServo(servoState& servo, const servoRate& rate, int nTarget, double fSeconds);
+    // The wire carries whole units: a rounded step is cut back to what the
+    // speed allows in the step (one unit at least, so a ramp always moves).
+    static void KeepWithinSpeed(servoState& servo, const servoRate& rate, int nBefore, double fSeconds);
 
     Rates m_rates{};
     std::array<servoState, 6> m_servos{};

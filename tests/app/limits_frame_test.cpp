@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "link/linkwriter.h"
+#include "link/serialcom.h"
 #include "link/servocommands.h"
 #include "linkedappfixture.h"
 #include "model/motioncore.h"
@@ -69,11 +69,11 @@ TEST_F(LimitsFrameTest, AJumpFromThePlatformDialogArrivesAsARampWithinTheSpeedLi
         return !batches.empty() && batches.back().values == target;
     }, 20s));
 
-    // 200 degrees a second with 95 command units per 90 degrees, over the
-    // writer's longest step: no servo may move more between two batches.
+    // 200 degrees a second with 95 command units per 90 degrees, over one
+    // batch's time on the line: no servo may move more between two batches.
     const double unitsPerSecond = 200.0 * 95.0 / 90.0;
-    const int allowed = static_cast<int>(std::ceil(
-        unitsPerSecond * std::chrono::duration<double>(CLinkWriter::kMaxStepTime).count()));
+    const double stepSeconds = double(kServoBatchLength) / CSerialCom::kLineBytesPerSecond;
+    const int allowed = static_cast<int>(std::floor(unitsPerSecond * stepSeconds));
     const auto batches = m_controller.Batches();
     ASSERT_GE(batches.size(), 3u) << "a jump of several centimetres takes more than one step";
     int largest = 0;

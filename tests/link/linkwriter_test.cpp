@@ -432,7 +432,8 @@ TEST_P(ShapedLine, RampsWithinTheLimitsAndEndsOnTheTarget)
     std::vector<Values> received{start};
     for (const servoBatch& batch : m_controller.Batches())
         received.push_back(batch.values);
-    const double fMaxStepSeconds = std::chrono::duration<double>(CLinkWriter::kMaxStepTime).count();
+    // One ramp step stands for one batch's time on the line.
+    const double fStepSeconds = double(kServoBatchLength) / CVirtualController::kLineSpeed;
     std::size_t nReached = 0;
     for (std::size_t i = 1; i < received.size(); ++i) {
         SCOPED_TRACE("batch " + std::to_string(i));
@@ -442,7 +443,7 @@ TEST_P(ShapedLine, RampsWithinTheLimitsAndEndsOnTheTarget)
             }
         }
         if (c.rate.fSpeed > 0) {
-            EXPECT_LE(std::abs(received[i][1] - received[i - 1][1]), std::ceil(c.rate.fSpeed * fMaxStepSeconds));
+            EXPECT_LE(std::abs(received[i][1] - received[i - 1][1]), std::max(1.0, std::floor(c.rate.fSpeed * fStepSeconds)));
         }
         if (nReached < c.targets.size() && received[i][1] == c.targets[nReached])
             ++nReached;
@@ -504,9 +505,10 @@ TEST_F(LinkWriterTest, HaltStopsARampAfterTheBatchBeingWritten)
     ASSERT_TRUE(m_link.QueueBatch(PoseWithServo1(180), 8));
     ASSERT_TRUE(m_controller.WaitForReceived(received.size() + kServoBatchLength, kHangTimeout));
     const Values next = BatchValues(m_controller.Received().substr(received.size(), kServoBatchLength));
-    const double fMaxStepSeconds = std::chrono::duration<double>(CLinkWriter::kMaxStepTime).count();
+    // One ramp step stands for one batch's time on the line.
+    const double fStepSeconds = double(kServoBatchLength) / CVirtualController::kLineSpeed;
     EXPECT_GT(next[1], held.values[1]);
-    EXPECT_LE(next[1] - held.values[1], std::ceil(rate.fSpeed * fMaxStepSeconds));
+    EXPECT_LE(next[1] - held.values[1], std::max(1.0, std::floor(rate.fSpeed * fStepSeconds)));
 }
 
 // The emergency stop on a line that takes nothing: it returns at once,

@@ -117,7 +117,7 @@ TEST_P(ServoShaperRamp, KeepsTheLimitsAndEndsOnTheTarget)
                              std::to_string(last[i]) + " -> " + std::to_string(next[i]) + " toward " +
                              std::to_string(target[i]));
                 if (rate.fSpeed > 0) {
-                    EXPECT_LE(std::abs(change), std::ceil(rate.fSpeed * c.fSeconds));
+                    EXPECT_LE(std::abs(change), std::max(1.0, std::floor(rate.fSpeed * c.fSeconds)));
                 }
                 if (c.bSmooth && rate.fAccel > 0) {
                     EXPECT_LE(std::abs(change - lastChange[i]), std::ceil(rate.fAccel * c.fSeconds * c.fSeconds) + 1);
@@ -173,7 +173,7 @@ TEST(ServoShaper, ServosNotYetSentGoStraightToTheirTarget)
     const Values next = shaper.Step({180, 20, 180, 20, 180, 20}, kBatchSeconds);
     for (std::size_t i = 0; i < next.size(); ++i) {
         EXPECT_GT(std::abs(next[i] - first[i]), 0) << "servo " << i;
-        EXPECT_LE(std::abs(next[i] - first[i]), std::ceil(100 * kBatchSeconds)) << "servo " << i;
+        EXPECT_LE(std::abs(next[i] - first[i]), std::max(1.0, std::floor(100 * kBatchSeconds))) << "servo " << i;
     }
 }
 
