@@ -10,11 +10,11 @@
 // on the user-interface thread.
 //  - A failure message (OK only) from a worker is handed to the
 //    user-interface thread without waiting for it: the answer is OK anyway,
-//    and the worker may hold the move lock while it reports (a failed batch
+//    and the worker may hold the motion core's lock while it reports (a failed batch
 //    write on the joystick thread), while the user-interface thread may be
 //    waiting for that lock to run a move of its own.
 //  - A question from a worker waits for the answer with a blocking queued
-//    call. The worker must not hold the move lock or anything else the
+//    call. The worker must not hold the motion core's lock or anything else the
 //    user-interface thread may wait for while it asks.
 // Without a QApplication the text goes to standard error (answer OK or No).
 class CQtMessageBox : public IMessageBox {

@@ -25,7 +25,7 @@ class CRecorder;
 // Threads: construct, destroy and SetRecorder on the user-interface thread,
 // before the recorder and after it. AfterStep, ShowStatus and PlaybackEnded
 // come from the playback thread; whoever calls them must not hold anything
-// the user-interface thread may wait for (the move lock in particular).
+// the user-interface thread may wait for (the motion core's lock in particular).
 class CQtPlaybackHost : public IPlaybackHost {
 public:
     CQtPlaybackHost();

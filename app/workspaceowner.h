@@ -14,8 +14,8 @@
 
 // Keeps the workspace view up to date without ever making the window wait.
 // A short watch timer looks at the platform's pose and the hexapod's
-// geometry (without waiting for the move lock: when a move holds it, the
-// next tick looks again). After every move it recomputes the room left along
+// geometry under the motion core's lock, which a move holds for microseconds
+// only (it never waits for the line). After every move it recomputes the room left along
 // each axis (a few hundred poses, well under a millisecond); when the
 // geometry or the orientation changed while the workspace is shown, it asks
 // the worker thread for a new workspace, at most every kMinRequestGapMs

@@ -191,7 +191,7 @@ void CDlgObjectSettings::ToggleSwitch(int nId)
 void CDlgObjectSettings::UpdateGeometry()
 {
     const bool bRead = UpdateData(true);
-    // Loading may show a message; the move lock is not held meanwhile, and
+    // Loading may show a message; the motion core's lock is not held meanwhile, and
     // the geometry is only ever drawn on this thread.
     if (COpenGLObject* object = FindObject(m_strObject))
         object->SetGeometryFile(m_strGeometryFile);

@@ -26,7 +26,7 @@ class CDlgObjectSettings;
 // Opening the window starts at the first object in name order.
 //
 // Threads: user-interface thread. Creating and deleting objects and changing
-// their fields happen under the move lock, so a playback or joystick move
+// their fields happen under the motion core's lock, so a playback or joystick move
 // never sees the object list while it changes.
 class CDlgObjectSettings : public CModelessDialog {
     Q_OBJECT

@@ -23,7 +23,7 @@ class CDlgServoSettings;
 // Opening the window starts at the first servo in name order; without
 // servos every control is disabled.
 //
-// Threads: user-interface thread. Servo changes happen under the move lock,
+// Threads: user-interface thread. Servo changes happen under the motion core's lock,
 // so a move on another thread never sees a half-changed servo.
 class CDlgServoSettings : public CModelessDialog {
     Q_OBJECT

@@ -26,8 +26,8 @@ class CDlgStrgServoTester;
 // is up.
 //
 // A slider step or drag sets the servo's angle and sends its one command
-// while holding the move lock, so it never lands inside another mover's
-// batch. The next move of the platform recomputes and overwrites the angles.
+// through the motion core, under its lock (refused while the emergency stop
+// holds), so it never lands inside another mover's batch. The next move of the platform recomputes and overwrites the angles.
 //
 // Threads: user-interface thread only.
 class CDlgStrgServoTester : public CModelessDialog {

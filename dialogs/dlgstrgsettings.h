@@ -30,8 +30,10 @@ class CDlgStrgSettings;
 // the newest bytes are at the end, and only the last kMaxReceivedChars
 // characters are kept (whole bytes only).
 //
-// Writing to the link (the test text, the servo positions after choosing a
-// port) holds the move lock, so it never lands among a move's commands.
+// The servo positions sent after choosing a port go through the motion core,
+// under its lock; the test text goes byte by byte through the link's writer,
+// which never puts a byte inside a batch. Both are refused while the
+// emergency stop holds.
 //
 // Threads: user-interface thread only.
 class CDlgStrgSettings : public CModelessDialog {

@@ -6,7 +6,7 @@
 // Threads: ExecuteAndRelease and IsRecording may be called from any thread.
 // ExecuteAndRelease returns only once the user-interface thread has handled
 // the key release, so a caller must not hold anything that thread may wait
-// for (the move lock in particular).
+// for (the motion core's lock in particular).
 class IInputTarget {
 public:
     virtual ~IInputTarget() = default;

@@ -15,8 +15,8 @@
 // At most one platform exists; it registers itself as thePlattform.
 // Link points are numbered 1 to 6.
 //
-// Threads: no lock of its own. Whoever moves the platform holds the move lock
-// for the whole move (pose, servo angles, sending).
+// Threads: no lock of its own. Whoever moves the platform holds the motion
+// core's lock for the whole move (pose, servo angles, sending).
 class CPlattform {
 public:
     // Reads section "plattform" and creates "plattform_object" unless one exists.

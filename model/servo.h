@@ -25,8 +25,8 @@
 // scene's saving; after changing the housing pose call PlaceObjects and then
 // SetAngle(m_fAngle) or ComputeAngle.
 //
-// Threads: no lock of its own. Whoever moves the platform holds the move lock
-// for the whole move (pose, servo angles, sending); ComputeAngle also fills
+// Threads: no lock of its own. Whoever moves the platform holds the motion
+// core's lock for the whole move (pose, servo angles, sending); ComputeAngle also fills
 // the other servos' solution caches, so it needs that lock like a move.
 class CServo {
 public:

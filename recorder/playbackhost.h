@@ -10,7 +10,7 @@
 // The playback thread never draws and never touches a widget: after each step
 // it hands the key release to the user-interface thread and waits until it
 // was handled, so the views show every step before the next one is taken.
-// It never holds the move lock while it waits.
+// It never holds the motion core's lock while it waits.
 //
 // Stopping must not deadlock with those waits: the user-interface thread
 // wakes the playback thread and then, in WaitForWorker, goes on handling its

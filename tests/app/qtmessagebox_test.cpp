@@ -94,7 +94,7 @@ TEST_F(QtMessageBoxTest, ShowsFailuresWithTheErrorIconAndOk)
 TEST_F(QtMessageBoxTest, AFailureFromAWorkerDoesNotWaitForTheUser)
 {
     // The user-interface thread is busy (here: joining), as it may be when it
-    // waits for the move lock that the reporting worker holds.
+    // waits for the motion core's lock that the reporting worker holds.
     MessageAnswer answer = MessageAnswer::No;
     std::thread worker([this, &answer] {
         answer = m_box.Show("CSerialCom::WriteByte()\n\nFehler beim Schreiben.", MessageIcon::Error,

@@ -4,9 +4,11 @@
 
 #include "config/inifile.h"
 #include "fakesound.h"
+#include "model/hexapod.h"
 #include "model/plattform.h"
 #include "model/servo.h"
 #include "sceneobjects/openglobject.h"
+#include "testhexapod.h"
 
 // A fresh store (it becomes theIniFile) and a counting sound per test; the
 // model's process-wide lists are emptied through the destructors afterwards.
@@ -26,4 +28,16 @@ protected:
 
     CIniFile ini;
     CFakeSound sound;
+};
+
+// The plausible hexapod of testhexapod.h, built as the scene builds it.
+class HexapodModelTest : public ModelTest {
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        WriteHexapod(ini);
+        CreateHexapod();
+        ASSERT_EQ(theServos.size(), 6u);
+    }
 };

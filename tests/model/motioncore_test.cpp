@@ -289,16 +289,8 @@ TEST(MotionLimits, ReadsWhatMakesSenseAndNamesTheRest)
 
 // A test hexapod that reaches its start pose: the servos, the sound of an
 // unreachable pose and the snapshot.
-class MotionHexapodTest : public ModelTest {
+class MotionHexapodTest : public HexapodModelTest {
 protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        WriteHexapod(ini);
-        CreateHexapod();
-        ASSERT_EQ(theServos.size(), 6u);
-    }
-
     CNotingMotionOutput m_output;
     CMotionCore m_core{&m_output};
 };

@@ -22,14 +22,11 @@
 
 namespace {
 
-class MotionThreadsTest : public ModelTest {
+class MotionThreadsTest : public HexapodModelTest {
 protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        WriteHexapod(ini);
-        CreateHexapod();
-        ASSERT_EQ(theServos.size(), 6u);
+        HexapodModelTest::SetUp();
         for (int i = 0; i < 6; ++i)
             thePlattform->GetLocalLinkPoint(i + 1, m_localLinkPoints[i]);
     }
