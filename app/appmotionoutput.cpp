@@ -44,14 +44,15 @@ void CAppMotionOutput::SetActiveMove(int nCommand)
 
 void CAppMotionOutput::RecordPose()
 {
-    if (!m_pRecorder || !m_pRecorder->RecordPose())
+    CRecorder* recorder = m_pRecorder.load();
+    if (!recorder || !recorder->RecordPose())
         StatusText("Bereit");
 }
 
 void CAppMotionOutput::RecorderCommand(int nCommand)
 {
-    if (m_pRecorder)
-        m_pRecorder->Command(nCommand);
+    if (CRecorder* recorder = m_pRecorder.load())
+        recorder->Command(nCommand);
 }
 
 void CAppMotionOutput::StatusText(const std::string& text)

@@ -18,13 +18,13 @@ class QTimer;
 // Threads: the IMotionOutput calls come from any thread that moves the
 // platform; whatever touches a widget is handed to the user-interface
 // thread with a queued call that nobody waits for. SetRecorder belongs to
-// the user-interface thread and is called only while nothing moves.
+// the user-interface thread.
 class CAppMotionOutput : public QObject, public CLinkMotionOutput {
 public:
     explicit CAppMotionOutput(CSerialCom& link);
     ~CAppMotionOutput() override;
 
-    void SetRecorder(CRecorder* pRecorder) { m_pRecorder = pRecorder; }
+    void SetRecorder(CRecorder* pRecorder) { m_pRecorder.store(pRecorder); }
 
     void SetActiveMove(int nCommand) override;
     void RecordPose() override;
@@ -38,7 +38,9 @@ public:
 private:
     void Redraw();
 
-    CRecorder* m_pRecorder = nullptr;
+    // Atomic: a playback's last steps may still record while the recorder
+    // is taken away.
+    std::atomic<CRecorder*> m_pRecorder{nullptr};
     // Set while a redraw is asked for and not yet done: further moves ask
     // for nothing more.
     std::atomic<bool> m_bRedrawPending{false};

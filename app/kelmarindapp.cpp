@@ -192,6 +192,9 @@ void CKelmarindApp::DestroyRecorder()
     // destructor deals with the script itself.
     m_pPlaybackHost->SetRecorder(nullptr);
     m_pMotionOutput->SetRecorder(nullptr);
+    // A move that found the recorder before has finished once the core's
+    // lock is free; later moves find none.
+    m_pMotionCore->Read([] { return 0; });
     // Stops a playback while the frame and the view still answer its
     // hand-offs (handled here, outside the event loop, until its thread has
     // ended).
