@@ -98,8 +98,13 @@ CKelmarindApp* CKelmarindApp::Instance()
 
 bool CKelmarindApp::InitInstance()
 {
+    // From the start: a signal while a start-up message box waits for the
+    // user ends the program too.
+    WatchSignals();
     theIniFile.SetFileName("Kelmarind.ini");
     theIniFile.ReadFile();  // a missing file was reported; the defaults do
+    if (m_bQuitRequested)
+        return true;
 
     CreateRecorder();
 
@@ -114,6 +119,8 @@ bool CKelmarindApp::InitInstance()
     if (!m_pMainFrame->Create())
         return false;
     ApplyMotionLimits();
+    if (m_bQuitRequested)
+        return true;
 
     const QIcon icon(QStringLiteral(":/icons/kelmarind.svg"));
     m_pMainFrame->setWindowIcon(icon);
@@ -131,12 +138,18 @@ bool CKelmarindApp::InitInstance()
     if (theIniFile.GetInt("COM", "connect") > 0)
         m_serialCom.OpenPort(port);
 
-    // Signals that came during start-up wait in the pipe until the event
-    // loop runs; closing the window from a message box's loop here would
-    // leave the program running.
-    WatchSignals();
     ScheduleScreenshot();
     return true;
+}
+
+int CKelmarindApp::Run()
+{
+    if (m_bQuitRequested)
+        return 0;
+    m_bEventLoopRunning = true;
+    const int result = QApplication::exec();
+    m_bEventLoopRunning = false;
+    return result;
 }
 
 void CKelmarindApp::CreateMotionCore()
@@ -241,7 +254,15 @@ void CKelmarindApp::WatchSignals()
         char bytes[16];
         while (::read(theSignalPipe[0], bytes, sizeof bytes) > 0) {
         }
-        CloseMainWindow();
+        if (m_bEventLoopRunning) {
+            CloseMainWindow();
+            return;
+        }
+        // Still starting (a message box waits for the user): closing the
+        // window from the box's loop would leave the program running. Every
+        // loop ends, start-up stops, and Run does not begin.
+        m_bQuitRequested = true;
+        QCoreApplication::exit(0);
     });
 }
 

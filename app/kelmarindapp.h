@@ -49,8 +49,11 @@ public:
     CKelmarindApp& operator=(const CKelmarindApp&) = delete;
 
     // False when the main frame's windows cannot be created; the program
-    // then ends (the configuration is still written back).
+    // then ends (the configuration is still written back). A signal during
+    // start-up ends it early (true, and Run returns at once).
     bool InitInstance();
+    // The event loop, until the main window closes; the exit status.
+    int Run();
 
     // Command 57664: the about box, modal.
     void OnAppAbout();
@@ -81,6 +84,8 @@ private:
     void CreateRecorder();
     void DestroyRecorder();
     void WatchSignals();
+    bool m_bEventLoopRunning = false;
+    bool m_bQuitRequested = false;  // a signal came before the event loop ran
     void ScheduleScreenshot();
 
     std::unique_ptr<IMessageBox> m_pOwnMessageBox;

@@ -40,5 +40,5 @@ int main(int argc, char** argv)
         return 1;
     if (!app.InitInstance())
         return 1;
-    return QApplication::exec();
+    return app.Run();
 }

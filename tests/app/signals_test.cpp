@@ -40,3 +40,19 @@ TEST(Signals, EndTheProgramInOrderSoTheConfigurationIsSaved)
         EXPECT_NE(written.find("port=0"), std::string::npos) << "signal " << sig;
     }
 }
+
+// Without a configuration the program starts with a message box that waits
+// for the user; a logout or a service stop must still end it.
+TEST(Signals, EndTheProgramWhileTheStartUpBoxWaits)
+{
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        CTempDir dir;
+        CProgram program(dir.Path());
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(PollUntil([&] {
+            return RunTool("xdotool search --onlyvisible --pid " + std::to_string(program.Pid()));
+        })) << "the start-up box did not appear";
+        program.Signal(sig);
+        EXPECT_EQ(program.WaitForExit(30s), 0) << "signal " << sig;
+    }
+}
