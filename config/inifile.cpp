@@ -1,6 +1,8 @@
 #include "config/inifile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -257,7 +259,24 @@ int CIniFile::GetInt(const std::string& section, const std::string& keyName) con
 
 float CIniFile::GetFloat(const std::string& section, const std::string& keyName) const
 {
-    return static_cast<float>(ParseDouble(GetString(section, keyName)));
+    const float value = static_cast<float>(ParseDouble(GetString(section, keyName)));
+    if (std::isfinite(value))
+        return value;
+    ReportNotFinite(section, keyName);
+    return 0.0f;
+}
+
+void CIniFile::ReportNotFinite(const std::string& section, const std::string& keyName) const
+{
+    const std::string where = m_strFileName + "\n" + section + "\n" + keyName;
+    if (std::find(m_reportedNotFinite.begin(), m_reportedNotFinite.end(), where) != m_reportedNotFinite.end())
+        return;
+    m_reportedNotFinite.push_back(where);
+    const std::string file = m_strFileName.substr(m_strFileName.find_last_of('/') + 1);
+    ShowMessage(file + ", Abschnitt \"" + section + "\", Schlüssel \"" + keyName + "\": \""
+                    + GetString(section, keyName) + "\" ist keine endliche Zahl.\n\n"
+                    + "Der Wert wird nicht verwendet; es gilt der Wert für einen fehlenden Eintrag.",
+                MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void CIniFile::GetVector(const std::string& section, const std::string& keyName, Vector3& out) const
@@ -289,7 +308,12 @@ void CIniFile::GetVector(const std::string& section, const std::string& keyName,
     TrimRight(text);
     double z = ParseDouble(text);
 
-    out = Vector3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    const Vector3 value{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    if (!std::isfinite(value.x) || !std::isfinite(value.y) || !std::isfinite(value.z)) {
+        ReportNotFinite(section, keyName);
+        return;
+    }
+    out = value;
 }
 
 bool CIniFile::SetString(const std::string& section, const std::string& keyName, const std::string& value,

@@ -43,6 +43,9 @@ public:
 
     std::string GetString(const std::string& section, const std::string& keyName) const;
     int GetInt(const std::string& section, const std::string& keyName) const;
+    // A value that is not finite (nan, inf, or beyond the range of a float)
+    // counts as missing: 0 or (0, 0, 0). The first time a key is read so,
+    // the user is told, naming the file, the section and the key.
     float GetFloat(const std::string& section, const std::string& keyName) const;
     void GetVector(const std::string& section, const std::string& keyName, Vector3& out) const;
 
@@ -62,7 +65,11 @@ public:
     const std::vector<key>& Keys() const { return m_keys; }
 
 private:
+    void ReportNotFinite(const std::string& section, const std::string& keyName) const;
+
     std::string m_strFileName;
+    // "file/section/key" of every value already reported as not finite.
+    mutable std::vector<std::string> m_reportedNotFinite;
     std::vector<std::string> m_sections;
     std::vector<key> m_keys;
 };

@@ -1,5 +1,9 @@
 #include "model/motioncore.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include "model/plattform.h"
 #include "model/posemath.h"
 #include "model/servo.h"
@@ -9,6 +13,8 @@ namespace {
 // Enough to find the pose of the batch on the line and the one before it,
 // even when the link replaced many poses that waited.
 constexpr std::size_t kHandedOverKept = 64;
+
+constexpr const char* kNotFiniteText = "Pose ungültig (keine endliche Zahl): nicht übernommen";
 
 }  // namespace
 
@@ -128,25 +134,29 @@ bool CMotionCore::ApplyPose()
 bool CMotionCore::MoveRelativeLocked(unsigned int n, float dx, float dy, float dz, float dB, float dA, float dC)
 {
     const float divisor = static_cast<float>(n);
-    if (dx != 0 || dy != 0 || dz != 0) {
-        Vector3 position;
-        thePlattform->GetPosition(position);
+    const bool bMove = dx != 0 || dy != 0 || dz != 0;
+    const bool bTurn = dB != 0 || dA != 0 || dC != 0;
+    Vector3 position = thePlattform->GetPosition();
+    Vector3 orientation = thePlattform->GetOrientation();
+    if (bMove) {
         position.x += dx / divisor;
         position.y += dy / divisor;
         position.z += dz / divisor;
-        thePlattform->SetPosition(position);
     }
-    if (dB != 0 || dA != 0 || dC != 0) {
-        Vector3 orientation;
-        thePlattform->GetOrientation(orientation);
+    if (bTurn) {
         orientation.y += dB / divisor;
         Wrap(orientation.y, 0, 360);
         orientation.x += dA / divisor;
         Wrap(orientation.x, 0, 360);
         orientation.z += dC / divisor;
         Wrap(orientation.z, 0, 360);
-        thePlattform->SetOrientation(orientation);
     }
+    if (RefuseNotFiniteLocked({position, orientation}))
+        return false;
+    if (bMove)
+        thePlattform->SetPosition(position);
+    if (bTurn)
+        thePlattform->SetOrientation(orientation);
     return ApplyPoseLocked();
 }
 
@@ -171,6 +181,8 @@ bool CMotionCore::MoveToLocked(unsigned int n, float x, float y, float z, float 
         Wrap(A, 0, 360);
         Wrap(C, 0, 360);
     }
+    if (RefuseNotFiniteLocked({{x, y, z}, {A, B, C}}))
+        return false;
     CPlattform::SetPositionXYZ(x, y, z);
     CPlattform::SetOrientationXYZ(A, B, C);
     return ApplyPoseLocked();
@@ -196,6 +208,31 @@ bool CMotionCore::ApplyPoseLocked()
     else if (nResult > 0)
         m_pOutput->StatusText(UnreachableText(nResult));
     return nResult == 0;
+}
+
+bool CMotionCore::RefuseNotFiniteLocked(const Pose& pose)
+{
+    const float values[6] = {pose.position.x, pose.position.y, pose.position.z,
+                             pose.orientation.x, pose.orientation.y, pose.orientation.z};
+    if (std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); }))
+        return false;
+    if (m_pOutput)
+        m_pOutput->StatusText(kNotFiniteText);
+    return true;
+}
+
+Pose CMotionCore::PoseLocked() const
+{
+    return thePlattform ? Pose{thePlattform->GetPosition(), thePlattform->GetOrientation()} : Pose{};
+}
+
+bool CMotionCore::KeepFinitePoseLocked(const Pose& before)
+{
+    if (!thePlattform || !RefuseNotFiniteLocked(PoseLocked()))
+        return true;
+    thePlattform->SetPosition(before.position);
+    thePlattform->SetOrientation(before.orientation);
+    return false;
 }
 
 bool CMotionCore::RefuseLocked()

@@ -107,7 +107,10 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             if (RefuseLocked())
                 return false;
+            const Pose before = PoseLocked();
             std::forward<Change>(change)();
+            if (!KeepFinitePoseLocked(before))
+                return false;
             bSent = SendServoGroupLocked();
             ++m_nGeneration;
         }
@@ -171,7 +174,13 @@ private:
     bool ApplyPoseLocked();
     // Counts a refused move while the stop holds; the caller holds m_mutex.
     bool RefuseLocked();
+    // A pose with a coordinate that is not finite never becomes the pose:
+    // true (and the status line says so) for such a pose.
+    bool RefuseNotFiniteLocked(const Pose& pose);
+    // DialogMove's check after its change: a pose not finite is taken back.
+    bool KeepFinitePoseLocked(const Pose& before);
     bool SendServoGroupLocked();
+    Pose PoseLocked() const;
     // Why the pose may not be sent: an axis out of bounds; empty when it may.
     std::string BoundsProblemLocked() const;
     void RememberHandedOver(std::uint64_t nTag);

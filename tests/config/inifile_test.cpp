@@ -183,3 +183,35 @@ TEST(IniFileStore, ThereIsOneProcessWideStore)
     }
     EXPECT_EQ(theIniFile, nullptr);
 }
+
+// nan, inf and numbers beyond a float count as missing, and each such key is
+// reported once, naming the file, the section and the key.
+TEST(IniFileStore, ValuesThatAreNotFiniteCountAsMissingAndAreReportedOnce)
+{
+    CFakeMessageBox box;
+    CIniFile ini;
+    ini.SetFileName("/some/folder/Kelmarind.ini");
+    struct Case {
+        const char* key;
+        const char* text;
+    } cases[] = {{"a", "nan"}, {"b", "-inf"}, {"c", "1e39"}, {"position", "5.588e-07,-nan,0"}};
+    for (const Case& c : cases)
+        ini.SetString("plattform", c.key, c.text, true);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(ini.GetFloat("plattform", "a"), 0.0f);
+        EXPECT_EQ(ini.GetFloat("plattform", "b"), 0.0f);
+        EXPECT_EQ(ini.GetFloat("plattform", "c"), 0.0f);
+        Vector3 v{7, 7, 7};
+        ini.GetVector("plattform", "position", v);
+        EXPECT_EQ(v, Vector3{});
+    }
+    ASSERT_EQ(box.Count(), 4u);
+    EXPECT_EQ(box.Messages()[3].text,
+              "Kelmarind.ini, Abschnitt \"plattform\", Schlüssel \"position\": \"5.588e-07,-nan,0\" ist keine "
+              "endliche Zahl.\n\nDer Wert wird nicht verwendet; es gilt der Wert für einen fehlenden Eintrag.");
+    EXPECT_EQ(box.Messages()[3].icon, MessageIcon::Warning);
+    EXPECT_EQ(ini.GetFloat("plattform", "missing"), 0.0f);
+    EXPECT_EQ(box.Count(), 4u);
+    ini.SetFileName("");
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -346,4 +347,29 @@ TEST_F(MotionHexapodTest, StopPutsTheModelOnThePoseTheMachineHolds)
     core.EmergencyStop();
     EXPECT_EQ(thePlattform->GetPosition(), (Vector3{0.5f, 12, 0}));
     EXPECT_EQ(core.Snapshot().pose.position, (Vector3{0.5f, 12, 0}));
+}
+
+// Whichever mover asks: a pose with a coordinate that is not a finite number
+// never becomes the pose, nothing is sent, and the status line says why.
+TEST_F(MotionTest, APoseThatIsNotFiniteNeverBecomesThePose)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    m_plattform->SetPosition({1, 21, 0});
+    m_plattform->SetOrientation({0, 0, 0});
+    const std::function<bool()> movers[] = {
+        [&] { return m_core.MoveTo(1, nan, 21, 0, 0, 0, 0); },
+        [&] { return m_core.MoveTo(2, 0, 21, 0, -inf, 0, 0); },
+        [&] { return m_core.MoveRelative(1, 0, inf, 0, 0, 0, 0); },
+        [&] { return m_core.MoveRelative(3, 0, 0, 0, 0, nan, 0); },
+        [&] { return m_core.DialogMove([&] { m_plattform->SetPosition({nan, 21, 0}); }); },
+    };
+    for (const auto& move : movers) {
+        EXPECT_FALSE(move());
+        EXPECT_EQ(Position(), (Vector3{1, 21, 0}));
+        EXPECT_EQ(Orientation(), (Vector3{}));
+        EXPECT_EQ(m_output.LastStatus(), "Pose ungültig (keine endliche Zahl): nicht übernommen");
+    }
+    EXPECT_EQ(m_output.Sends(), 0);
+    EXPECT_EQ(m_output.Groups(), 0);
 }

@@ -265,14 +265,15 @@ TEST_F(SceneDrawingTest, ServoAngleFarOutOfRangeStillDrawsPromptlyAndRight)
 {
     // The sector runs from the lever's rest position back over the angle:
     // more than a full turn draws the whole circle once, a negative angle no
-    // sector (the lever alone is left) and a NaN angle nothing at all. The
-    // arm of 5 units spans 76 pixels here, the circle 152.
-    enum class Shows { Circle, LeverOnly, Nothing };
+    // sector (the lever alone is left). A NaN in the file counts as missing:
+    // angle 0, the lever alone. The arm of 5 units spans 76 pixels here, the
+    // circle 152.
+    enum class Shows { Circle, LeverOnly };
     const struct {
         const char* angle;
         Shows shows;
     } cases[] = {
-        {"1e30", Shows::Circle}, {"4000", Shows::Circle}, {"-1e30", Shows::LeverOnly}, {"nan", Shows::Nothing}};
+        {"1e30", Shows::Circle}, {"4000", Shows::Circle}, {"-1e30", Shows::LeverOnly}, {"nan", Shows::LeverOnly}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.angle);
         // A strut of length 0 leaves the angle as read.
@@ -290,9 +291,6 @@ TEST_F(SceneDrawingTest, ServoAngleFarOutOfRangeStillDrawsPromptlyAndRight)
             EXPECT_GT(std::max(green.width(), green.height()), 20);
             EXPECT_LE(green.width(), 80);
             EXPECT_LE(green.height(), 80);
-            break;
-        case Shows::Nothing:
-            EXPECT_LT(CountPixels(frame, kGreen), 10);
             break;
         }
     }
