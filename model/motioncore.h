@@ -72,7 +72,8 @@ public:
     void ExecuteCommand(int nCommand, float fFactor);
     // Adds 1/n of the offsets to the pose, then the after-move sequence;
     // nothing at all when n is 0. Note the angle order: B (about x), A
-    // (about y), C. False when refused (emergency stop) or not sent.
+    // (about y), C. False when refused (emergency stop, a pose that is not
+    // finite) or not sent.
     bool MoveRelative(unsigned int n, float dx, float dy, float dz, float dB, float dA, float dC);
     // Moves 1/n of the way to the target pose (the whole way when n <= 1),
     // then the after-move sequence. Angles are wrapped into 0..360 and
@@ -96,7 +97,8 @@ public:
 
     // A dialog's move: the change under the lock, then the six angles, and
     // when all reach the pose, the six single-servo commands as one group.
-    // Refused (change not made, false) while the emergency stop holds. False
+    // Refused (change not made, false) while the emergency stop holds; a
+    // change that leaves a pose that is not finite is taken back. False
     // as well when the pose is out of reach or out of bounds (the change is
     // kept, nothing sent, the status line says why).
     template <typename Change>
