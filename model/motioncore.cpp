@@ -397,21 +397,3 @@ void ExecuteCommand(int nCommand, float fFactor)
     if (CMotionCore* core = theMotionCore)
         core->ExecuteCommand(nCommand, fFactor);
 }
-
-bool MoveRelative(unsigned int n, float dx, float dy, float dz, float dB, float dA, float dC)
-{
-    CMotionCore* core = theMotionCore;
-    return core && core->MoveRelative(n, dx, dy, dz, dB, dA, dC);
-}
-
-bool MoveTo(unsigned int n, float x, float y, float z, float B, float A, float C)
-{
-    CMotionCore* core = theMotionCore;
-    return core && core->MoveTo(n, x, y, z, B, A, C);
-}
-
-bool ApplyPose()
-{
-    CMotionCore* core = theMotionCore;
-    return core && core->ApplyPose();
-}

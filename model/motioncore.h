@@ -208,9 +208,6 @@ extern CMotionCore* theMotionCore;
 // Status text of a pose that was not sent because servo n cannot reach it.
 std::string UnreachableText(int nServo);
 
-// The command executor and the moves for code that has no core at hand: they
-// go to theMotionCore, and do nothing when none exists.
+// The command executor for code that has no core at hand (the frame, the
+// view): goes to theMotionCore, and does nothing when none exists.
 void ExecuteCommand(int nCommand, float fFactor);
-bool MoveRelative(unsigned int n, float dx, float dy, float dz, float dB, float dA, float dC);
-bool MoveTo(unsigned int n, float x, float y, float z, float B, float A, float C);
-bool ApplyPose();
