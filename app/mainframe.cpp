@@ -1,5 +1,7 @@
 #include "app/mainframe.h"
 
+#include <algorithm>
+
 #include <poll.h>
 
 #include <QCloseEvent>
@@ -39,8 +41,13 @@ namespace {
 // The idle refresh of update states and lock lights.
 constexpr int kIdlePeriodMs = 100;
 // One drain takes at most this much before the event loop gets its turn
-// again, so a controller that floods the line cannot freeze the window.
+// again, so a controller that floods the line cannot freeze the window: a
+// bound on bytes for junk, and on keypad messages, each of which may run a
+// move. What is left stays in the line's buffer; the watch fires again on
+// the next turn of the loop. 32 messages is more than the line carries
+// between two frames (about 190 presses a second at 9600 baud).
 constexpr std::size_t kMaxDrainBytes = 64 * 1024;
+constexpr std::size_t kMaxDrainMessages = 32;
 
 std::function<bool()> theScriptExistsHook;
 
@@ -708,8 +715,13 @@ void CMainFrame::DrainSerial()
 {
     char buffer[256];
     std::size_t total = 0;
-    while (total < kMaxDrainBytes) {
-        const std::size_t n = m_link.ReadAvailable(buffer, sizeof buffer);
+    m_nDrainedMessages = 0;
+    while (total < kMaxDrainBytes && m_nDrainedMessages < kMaxDrainMessages) {
+        // A byte can end a message (a second ')' hands the last one over
+        // again), so reading no more bytes than messages are still allowed
+        // keeps the bound exact without holding bytes back in the frame.
+        const std::size_t nWant = std::min(sizeof buffer, kMaxDrainMessages - m_nDrainedMessages);
+        const std::size_t n = m_link.ReadAvailable(buffer, nWant);
         if (n == 0)
             break;
         total += n;
@@ -724,6 +736,7 @@ void CMainFrame::DrainSerial()
 
 void CMainFrame::HandleRemoteMessage(const std::string& text)
 {
+    ++m_nDrainedMessages;
     if (text == m_strStopMessage) {
         EmergencyStop();
         return;

@@ -246,6 +246,7 @@ private:
     const IScreenLayout* m_pScreenLayout = &m_qtScreenLayout;
     std::atomic<int> m_nActiveMove{0};
     CRemoteKeypad m_remoteKeypad;
+    std::size_t m_nDrainedMessages = 0;  // keypad messages handled in this drain
     // The keypad's message that stops everything: "K" + letter + "0".
     std::string m_strStopMessage = "KS0";
     std::function<bool(int)> m_commandHandler;

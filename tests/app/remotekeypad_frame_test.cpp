@@ -5,10 +5,13 @@
 #include <string>
 #include <thread>
 
+#include <sys/ioctl.h>
+
 #include <QAction>
 
 #include "appfixture.h"
 #include "link/serialcom.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
 
@@ -140,5 +143,35 @@ TEST_F(RemoteKeypadFrameTest, TheWindowStaysResponsiveWhileBytesPourIn)
     bStop = true;
     flood.join();
     EXPECT_LE(Frame().RemoteKeypad().Buffer().size(), CRemoteKeypad::kMaxMessage);
+    EXPECT_FLOAT_EQ(X(), m_x0);
+}
+
+TEST_F(RemoteKeypadFrameTest, OneTurnOfTheLoopRunsOnlyAFewOfTheQueuedPresses)
+{
+    // With the stop holding, every press is a move that is refused and
+    // counted, so the count tells how many presses a drain ran.
+    Frame().EmergencyStop();
+    const unsigned long refusedBefore = theMotionCore->RefusedMoves();
+    constexpr unsigned long kPresses = 500;
+    std::string flood;
+    for (unsigned long i = 0; i < kPresses; ++i)
+        flood += "(KA0)";
+    ASSERT_TRUE(m_controller.SendBytes(flood));
+
+    // Every byte waiting at the program's end, without a turn of the loop.
+    const int fd = m_app->m_serialCom.NativeHandle();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    int nWaiting = 0;
+    while (ioctl(fd, FIONREAD, &nWaiting) == 0 && nWaiting < static_cast<int>(flood.size())
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(nWaiting, static_cast<int>(flood.size()));
+
+    Frame().OnPollTimer();
+    const unsigned long nRun = theMotionCore->RefusedMoves() - refusedBefore;
+    EXPECT_GT(nRun, 0u);
+    EXPECT_LE(nRun, 64u) << "one drain ran a whole flood of presses";
+    // The rest follow on later turns, none lost.
+    EXPECT_TRUE(WaitUntil([&] { return theMotionCore->RefusedMoves() - refusedBefore == kPresses; }));
     EXPECT_FLOAT_EQ(X(), m_x0);
 }
