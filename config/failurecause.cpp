@@ -1,6 +1,8 @@
 #include "config/failurecause.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <grp.h>
@@ -10,13 +12,12 @@
 
 namespace {
 
-// The folder that holds path, for the messages about creating files in it.
-std::string FolderOf(const std::string& path)
+// The folder as the user finds it: a whole path, not "." or "../x".
+std::string ShownFolderOf(const std::string& path)
 {
-    const std::string::size_type slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = FolderOf(path);
+    char resolved[PATH_MAX];
+    return ::realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
 }
 
 // The group a device file belongs to; serial devices on Debian belong to
@@ -45,6 +46,14 @@ std::string SystemText(int error)
 
 }  // namespace
 
+std::string FolderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 std::string FileFailureCause(int error, const std::string& path)
 {
     switch (error) {
@@ -57,10 +66,10 @@ std::string FileFailureCause(int error, const std::string& path)
         return "Ursache: keine Berechtigung für " + path + ". Abhilfe: Rechte prüfen (ls -l " + path + ").";
     case ENOSPC:
     case EDQUOT:
-        return "Ursache: der Datenträger mit " + FolderOf(path)
-               + " ist voll. Abhilfe: Platz schaffen (df -h " + FolderOf(path) + " zeigt ihn).";
+        return "Ursache: der Datenträger mit " + ShownFolderOf(path)
+               + " ist voll. Abhilfe: Platz schaffen (df -h " + ShownFolderOf(path) + " zeigt ihn).";
     case EROFS:
-        return "Ursache: " + FolderOf(path) + " ist schreibgeschützt. Abhilfe: in einem beschreibbaren Ordner arbeiten.";
+        return "Ursache: " + ShownFolderOf(path) + " ist schreibgeschützt. Abhilfe: in einem beschreibbaren Ordner arbeiten.";
     case EISDIR:
         return "Ursache: " + path + " ist ein Ordner. Abhilfe: eine Datei angeben.";
     default:

@@ -8,6 +8,9 @@
 // error is 0.
 std::string FileFailureCause(int error, const std::string& path);
 
+// The folder that holds path: "." for a bare file name, "/" at the root.
+std::string FolderOf(const std::string& path);
+
 // The same for a serial device: missing, not permitted (naming the group the
 // device belongs to and the command that adds the user to it), held by
 // another program, or not a serial device at all.

@@ -14,6 +14,7 @@
 #include "config/failurecause.h"
 #include "config/messagebox.h"
 #include "config/numbertext.h"
+#include "config/replacefile.h"
 
 CIniFile* theIniFile = nullptr;
 
@@ -54,22 +55,6 @@ std::string ReadFailureMessage(const std::string& operation, const std::string& 
     return "CIniFile::ReadFile()\n\nFehler bei ." + operation + "() von " + fileName + ".\n"
            "Datei ist nicht vorhanden oder fehlerhaft.\n"
            "Es werden keine Daten eingelesen.";
-}
-
-// Writes all of data to fd, retrying short writes.
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // The old file is still whole (the new one went to a temporary file), but
@@ -131,12 +116,15 @@ bool CIniFile::ReadFile()
         ShowMessage(ReadFailureMessage("open", m_strFileName), MessageIcon::Error, MessageButtons::Ok);
         return false;
     }
+    RemoveStaleTemporaryFiles(ResolveTarget(m_strFileName));
 
     std::string section;
     std::string line;
+    textQuality quality;
     // Lines of any length are read whole: stopping at an over-long line would
     // lose the rest of the configuration at the next write.
     while (std::getline(in, line)) {
+        quality.bBinary = quality.bBinary || line.find('\0') != std::string::npos;
         // CR LF and LF are both line ends.
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -159,9 +147,13 @@ bool CIniFile::ReadFile()
             size_t end = name.find_last_not_of(']');
             name.erase(end == std::string::npos ? 0 : end + 1);
             section = name;
+            ++quality.nLines;
             continue;
         }
 
+        ++quality.nLines;
+        if (section.empty() || line.find('=') == std::string::npos)
+            ++quality.nStray;
         std::string keyName;
         std::string value;
         size_t equals = line.find('=');
@@ -176,7 +168,20 @@ bool CIniFile::ReadFile()
         SetString(section, keyName, value, true);
         SetComment(section, keyName, comment);
     }
+    if (quality.bBinary || quality.nStray * 2 > quality.nLines)
+        ReportUnreadable(quality);
     return true;
+}
+
+void CIniFile::ReportUnreadable(const textQuality& quality) const
+{
+    std::string text = "CIniFile::ReadFile()\n\n" + m_strFileName + " ist keine lesbare Konfigurationsdatei: ";
+    if (quality.bBinary)
+        text += "sie enthält Binärdaten, und ";
+    text += std::to_string(quality.nStray) + " von " + std::to_string(quality.nLines)
+            + " Zeilen gehören zu keinem Abschnitt oder haben kein \"=\".\n"
+              "Es wird nur verwendet, was sich lesen lässt; alles andere hat seinen Vorgabewert.";
+    ShowMessage(text, MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void CIniFile::WriteFile()
@@ -202,36 +207,8 @@ void CIniFile::WriteFile()
     // Write a temporary file beside the target and rename it over the target,
     // so a crash or a full disk leaves the old file whole.
     const std::string target = ResolveTarget(m_strFileName);
-    std::string temp = target + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        ReportWriteFailure(m_strFileName, errno, target);
-        return;
-    }
-    struct stat st;
-    mode_t mode = 0;
-    if (stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    bool ok = WriteAll(fd, text) && fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        std::remove(temp.c_str());
+    if (const int error = ReplaceFileContents(target, text); error != 0)
         ReportWriteFailure(m_strFileName, error, target);
-    }
 }
 
 void CIniFile::Clear()

@@ -34,7 +34,9 @@ public:
     std::string GetFileName() const;
 
     // Merges the file into the store. False (after a message) when the file
-    // is missing or cannot be opened.
+    // is missing or cannot be opened. A file that is mostly not configuration
+    // (a zero byte, or most lines without "=" or before any section) is still
+    // read line by line, with one warning that says so.
     bool ReadFile();
     // Replaces the file with the whole store, atomically: a crash or a full
     // disk leaves the old file whole, and a failure is reported to the user.
@@ -66,6 +68,13 @@ public:
 
 private:
     void ReportNotFinite(const std::string& section, const std::string& keyName) const;
+    // How much of a file read as configuration is configuration.
+    struct textQuality {
+        bool bBinary = false;  // a zero byte
+        int nLines = 0;        // lines with something besides a comment
+        int nStray = 0;        // of those: no "=", or before any section
+    };
+    void ReportUnreadable(const textQuality& quality) const;
 
     std::string m_strFileName;
     // "file/section/key" of every value already reported as not finite.

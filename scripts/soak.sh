@@ -7,7 +7,10 @@
 # 1. Killed while writing: the program's own configuration store and recorder
 #    (in kelmarind_soak_writer) write "Kelmarind.ini" and "recordfile.txt"
 #    over and over; SIGKILL hits them at a random moment. Afterwards each file
-#    must be the old one or the new one, whole, byte for byte.
+#    must be the old one or the new one, whole, byte for byte. No temporary
+#    file may be left, except one named "<file>.<pid>-<n>.tmp" by a kill in
+#    the moment between its being whole and the rename; the next write must
+#    remove that one.
 # 2. Full disk: on a small tmpfs that is then filled up, a new write must
 #    fail, the old file must stay whole, and the user must be told. Mounting
 #    needs root; without it this part is skipped with a message.
@@ -35,6 +38,7 @@ last_done() { awk -v what="$1" -v old="$3" '$1 == what { g = $2 } END { print (g
 
 echo "soak: $trials kills while writing (folder $work)"
 start=$SECONDS
+named=0
 for trial in $(seq 1 "$trials"); do
   folder="$work/t"
   rm -rf "$folder"; mkdir -p "$folder"
@@ -55,8 +59,23 @@ for trial in $(seq 1 "$trials"); do
     echo "soak: the files are kept in $root/soak-failure-$trial" >&2
     exit 1
   fi
+  leftovers="$(find "$folder" -mindepth 1 ! -name Kelmarind.ini ! -name recordfile.txt ! -name '*.[0-9]*-[0-9]*.tmp')"
+  if [ -n "$leftovers" ]; then
+    echo "soak: trial $trial FAILED: left behind: $leftovers" >&2
+    exit 1
+  fi
+  if [ -n "$(find "$folder" -name '*.tmp')" ]; then
+    named=$((named + 1))
+    "$writer" once "$folder" $((old + 999))
+    leftovers="$(find "$folder" -mindepth 1 ! -name Kelmarind.ini ! -name recordfile.txt)"
+    if [ -n "$leftovers" ]; then
+      echo "soak: trial $trial FAILED: the next write left $leftovers" >&2
+      exit 1
+    fi
+  fi
 done
-echo "soak: $trials kills, every file old or new and whole ($((SECONDS - start)) s)"
+echo "soak: $trials kills, every file old or new and whole, nothing left behind" \
+  "($named killed while renaming, removed by the next write; $((SECONDS - start)) s)"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "soak: full disk SKIPPED: mounting a small tmpfs needs root (run as root to try it)"

@@ -103,3 +103,41 @@ TEST(IniFileOnDisk, WritingThroughASymbolicLinkKeepsTheLink)
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadTextFile(real), "[a]\r\nk=v\r\n\r\n");
 }
+
+TEST(IniFileOnDisk, AFileThatIsMostlyNotConfigurationIsReadWithOneWarning)
+{
+    struct {
+        const char* name;
+        std::string bytes;
+        bool bWarned;
+    } const cases[] = {
+        {"configuration", "; comment\r\n[COM]\r\nport=2\r\n\r\n[3D]\r\nenable=0\r\n", false},
+        {"empty", "", false},
+        {"one stray line among keys", "[COM]\r\nport=2\r\nbaud=9600\r\nhello\r\n", false},
+        {"zero bytes", std::string("[COM]\r\nport=2\r\nx\0y=1\r\n", 22), true},
+        {"prose", "[COM]\r\nport=2\r\nDies ist ein Brief.\r\nMit Zeilen.\r\nOhne Gleichheitszeichen.\r\n", true},
+        {"keys before any section", "port=2\r\nbaud=9600\r\n[COM]\r\n", true},
+    };
+    for (const auto& c : cases) {
+        CTempDir dir;
+        const std::string path = dir.File("Kelmarind.ini");
+        WriteTextFile(path, c.bytes);
+        CFakeMessageBox messages;
+        CIniFile ini;
+        ini.SetFileName(path);
+        EXPECT_TRUE(ini.ReadFile()) << c.name;
+        ASSERT_EQ(messages.Count(), c.bWarned ? 1u : 0u) << c.name;
+        if (c.bWarned) {
+            EXPECT_EQ(messages.Messages()[0].text.rfind(
+                          "CIniFile::ReadFile()\n\n" + path + " ist keine lesbare Konfigurationsdatei: ", 0),
+                      0u)
+                << c.name;
+            EXPECT_EQ(messages.Messages()[0].icon, MessageIcon::Warning) << c.name;
+        }
+        // What can be read is read as ever.
+        if (c.bytes.rfind("[COM]\r\nport=2", 0) == 0) {
+            EXPECT_EQ(ini.GetInt("COM", "port"), 2) << c.name;
+        }
+        ini.SetFileName("");
+    }
+}

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "config/failurecause.h"
 #include "config/inifile.h"
 #include "fakemessagebox.h"
 #include "tempdir.h"
@@ -53,4 +55,29 @@ TEST(IniFileWriteFailure, ARenameThatFailsKeepsTheOldFileAndLeavesNoTemporaryFil
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+TEST(IniFileWriteFailure, TheCauseNamesTheWholeFolderOfARelativeName)
+{
+    // The store's file is usually "Kelmarind.ini" in the working folder;
+    // "der Datenträger mit . ist voll" tells the user nothing.
+    CTempDir dir;
+    std::filesystem::create_directory(dir.File("sub"));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const std::string folder = std::filesystem::canonical(dir.Path()).string();
+    struct {
+        int error;
+        const char* name;
+        std::string expected;
+    } const cases[] = {
+        {ENOSPC, "Kelmarind.ini",
+         "Ursache: der Datenträger mit " + folder + " ist voll. Abhilfe: Platz schaffen (df -h " + folder
+             + " zeigt ihn)."},
+        {EROFS, "sub/recordfile.txt",
+         "Ursache: " + folder + "/sub ist schreibgeschützt. Abhilfe: in einem beschreibbaren Ordner arbeiten."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileFailureCause(c.error, c.name), c.expected) << c.name;
+    std::filesystem::current_path(before);
 }
