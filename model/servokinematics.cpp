@@ -102,6 +102,46 @@ bool SameServoGeometry(const servoGeometry& a, const servoGeometry& b)
         && a.usedAngle == b.usedAngle;
 }
 
+namespace {
+
+// The residual of a candidate: how far it is from lying on the strut's circle.
+// A NaN residual never wins.
+float Residual(float x, float y, float px, float py, float r2)
+{
+    const float e = FabsF(Square(x - px) + Square(y - py) - r2);
+    return e == e ? e : std::numeric_limits<float>::infinity();
+}
+
+// The intersection with the axes exchanged, dividing by py, for a link point
+// close to the housing's y-z plane; as the lanes compute it.
+bool IntersectExchanged(float px, float py, float armRadius, float linkRadius, Vector3& s1, Vector3& s2)
+{
+    const float rr = Square(armRadius);
+    const float k = (Square(py) + rr - Square(linkRadius) + Square(px)) / (2.0f * py);
+    const float g = px / py;
+    const float m = Square(g) + 1.0f;
+    const float p = -2.0f * g * k / m;
+    const float q = (Square(k) - rr) / m;
+    const float d = Square(p) * 0.25f - q;
+    if (!(d > 0.0f))
+        return false;
+
+    const float h = -p * 0.5f;
+    const float s = SqrtF(d);
+    const float x1 = h - s;
+    const float x2 = h + s;
+    // On the chord's line y = k - g x, which is flat here: no sign to guess.
+    const Vector3 a{x1, k - g * x1, 0.0f};
+    const Vector3 b{x2, k - g * x2, 0.0f};
+    const float r2 = Square(linkRadius);
+    const bool later = Residual(b.x, b.y, px, py, r2) < Residual(a.x, a.y, px, py, r2);
+    s1 = later ? b : a;
+    s2 = later ? a : b;
+    return true;
+}
+
+}  // namespace
+
 bool IntersectCirclesQuiet(float px, float py, float armRadius, float linkRadius, Vector3& s1, Vector3& s2)
 {
     const float rr = Square(armRadius);
@@ -110,7 +150,12 @@ bool IntersectCirclesQuiet(float px, float py, float armRadius, float linkRadius
     const float m = Square(g) + 1.0f;
     const float p = -2.0f * g * k / m;
     const float q = (Square(k) - rr) / m;
-    const float d = Square(p) * 0.25f - q;
+    const float pp = Square(p) * 0.25f;
+    const float d = pp - q;
+    // Close to the housing's y-z plane the difference d has lost its digits;
+    // the rule and its reasons are those of the lanes (servolanes.inc).
+    if (FabsF(px) < FabsF(py) && !(d * 256.0f > pp))
+        return IntersectExchanged(px, py, armRadius, linkRadius, s1, s2);
     // Touching counts as a miss; "not greater" so a NaN is a miss too.
     if (!(d > 0.0f))
         return false;

@@ -12,6 +12,14 @@
 // match to the bit (tests/model/kinematics_identity_test.cpp) and the
 // "before" of the kinematics benchmark. Every pose recomputes every sine and
 // cosine and transforms the link points once per setter, as it used to.
+//
+// One change since: for a link point close to the housing's y-z plane the
+// intersection divided by nearly nothing and its discriminant lost its
+// digits; where it lost more than 8 of its 24 bits and |px| < |py|, it is
+// solved with the axes exchanged (IntersectExchanged). Everywhere else
+// Intersect is the first computation, IntersectDividingByPx, unchanged; a
+// servo with exchangeAxes false uses that one everywhere, for measuring what
+// the exchange changed.
 namespace reference {
 
 inline constexpr float kDegToRad = 0.017453292f;
@@ -94,7 +102,7 @@ struct platform {
     }
 };
 
-inline bool Intersect(float px, float py, float armRadius, float linkRadius, Vector3& s1, Vector3& s2)
+inline bool IntersectDividingByPx(float px, float py, float armRadius, float linkRadius, Vector3& s1, Vector3& s2)
 {
     const float rr = Sq(armRadius);
     const float k = (Sq(px) + rr - Sq(linkRadius) + Sq(py)) / (2.0f * px);
@@ -129,6 +137,50 @@ inline bool Intersect(float px, float py, float armRadius, float linkRadius, Vec
     return true;
 }
 
+// The same equations with x and y exchanged, dividing by py; the solutions'
+// y from the chord's line y = k - g x.
+inline bool IntersectExchanged(float px, float py, float armRadius, float linkRadius, Vector3& s1, Vector3& s2)
+{
+    const float rr = Sq(armRadius);
+    const float k = (Sq(py) + rr - Sq(linkRadius) + Sq(px)) / (2.0f * py);
+    const float g = px / py;
+    const float m = Sq(g) + 1.0f;
+    const float p = -2.0f * g * k / m;
+    const float q = (Sq(k) - rr) / m;
+    const float d = Sq(p) * 0.25f - q;
+    if (!(d > 0.0f))
+        return false;
+    const float h = -p * 0.5f;
+    const float s = std::sqrt(d);
+    const float x1 = h - s;
+    const float x2 = h + s;
+    const Vector3 c[2] = {{x1, k - g * x1, 0.0f}, {x2, k - g * x2, 0.0f}};
+    const float r2 = Sq(linkRadius);
+    float e[2];
+    for (int i = 0; i < 2; ++i) {
+        const float v = std::fabs(Sq(c[i].x - px) + Sq(c[i].y - py) - r2);
+        e[i] = v == v ? v : std::numeric_limits<float>::infinity();
+    }
+    const int best = e[1] < e[0] ? 1 : 0;
+    s1 = c[best];
+    s2 = c[1 - best];
+    return true;
+}
+
+inline bool Intersect(float px, float py, float armRadius, float linkRadius, Vector3& s1, Vector3& s2)
+{
+    const float rr = Sq(armRadius);
+    const float k = (Sq(px) + rr - Sq(linkRadius) + Sq(py)) / (2.0f * px);
+    const float g = py / px;
+    const float m = Sq(g) + 1.0f;
+    const float p = -2.0f * g * k / m;
+    const float q = (Sq(k) - rr) / m;
+    const float d = Sq(p) * 0.25f - q;
+    if (std::fabs(px) < std::fabs(py) && !(d * 256.0f > Sq(p) * 0.25f))
+        return IntersectExchanged(px, py, armRadius, linkRadius, s1, s2);
+    return IntersectDividingByPx(px, py, armRadius, linkRadius, s1, s2);
+}
+
 inline float Polar(float x, float y, float radius)
 {
     const float ratio = std::clamp(y / radius, -1.0f, 1.0f);
@@ -148,6 +200,7 @@ struct servo {
     float linkLength = 0.0f;
     float startAngle = 0.0f;
     int usedAngle = 1;
+    bool exchangeAxes = true;
 
     float angle = 0.0f;
     bool reachable = false;
@@ -182,7 +235,9 @@ struct servo {
         const float r = std::sqrt(Sq(linkLength) - Sq(p.z));
         Vector3 s1;
         Vector3 s2;
-        if (!Intersect(p.x, p.y, armLength, r, s1, s2))
+        const bool met = exchangeAxes ? Intersect(p.x, p.y, armLength, r, s1, s2)
+                                      : IntersectDividingByPx(p.x, p.y, armLength, r, s1, s2);
+        if (!met)
             return 2;
         const float a1 = Polar(s1.x, s1.y, armLength);
         const float a2 = Polar(s2.x, s2.y, armLength);
