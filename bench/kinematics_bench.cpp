@@ -178,8 +178,9 @@ void BM_SixServoSolve(benchmark::State& state)
 }
 BENCHMARK(BM_SixServoSolve)->Arg(0)->Arg(1);
 
-// The demo hexapod's workspace at 0.25 cm for the centre pose, as the view
-// computes it; the argument is the number of threads. Wall-clock time.
+// The demo hexapod's workspace for the centre pose, as the view computes it
+// (step 0.25 cm) and finer; the arguments are the number of threads and the
+// step in micrometres. Wall-clock time.
 void BM_DemoWorkspace(benchmark::State& state)
 {
     CIniFile ini;
@@ -193,16 +194,26 @@ void BM_DemoWorkspace(benchmark::State& state)
     const Pose centre{thePlattform->GetPosition(), thePlattform->GetOrientation()};
     DeleteHexapod();
 
+    const float step = static_cast<float>(state.range(1)) / 10000.0f;
     long points = 0;
     for (auto _ : state) {
         workspaceGrid grid;
-        ComputeWorkspace(geometry, centre, 0.25f, grid, nullptr, {}, static_cast<unsigned>(state.range(0)));
+        const WorkspaceResult result =
+            ComputeWorkspace(geometry, centre, step, grid, nullptr, {}, static_cast<unsigned>(state.range(0)));
+        if (result != WorkspaceResult::Done) {
+            state.SkipWithError("no workspace at this step");
+            return;
+        }
         points = grid.connected;
-        benchmark::DoNotOptimize(grid.cells.data());
+        benchmark::DoNotOptimize(grid);
     }
     state.counters["reachable_points"] = static_cast<double>(points);
 }
-BENCHMARK(BM_DemoWorkspace)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoWorkspace)
+    ->ArgNames({"threads", "step_um"})
+    ->ArgsProduct({{1, 2}, {2500, 1200, 1000}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -47,13 +47,8 @@ public:
     {
         m_lo = {grid.nx, grid.ny, grid.nz};
         m_hi = {-1, -1, -1};
-        for (int k = 0; k < grid.nz; ++k)
-            for (int j = 0; j < grid.ny; ++j)
-                for (int i = 0; i < grid.nx; ++i)
-                    if (grid.cells[grid.Index(i, j, k)]) {
-                        m_lo = {std::min(m_lo[0], i), std::min(m_lo[1], j), std::min(m_lo[2], k)};
-                        m_hi = {std::max(m_hi[0], i), std::max(m_hi[1], j), std::max(m_hi[2], k)};
-                    }
+        if (!grid.cells.Empty())
+            grid.cells.Extent(m_lo, m_hi);
         // Cubes from one below the lowest set cell to the highest one.
         for (int a = 0; a < 3; ++a) {
             m_lo[a] -= 1;

@@ -1,16 +1,22 @@
 // The workspace on the demo hexapod: its ranges agree with the reach table
 // of docs/demo-hexapod.md, every point it calls reachable is accepted by a
-// move and every neighbour outside it is refused; stopping works, and the
-// worker answers only the newest request.
+// move and every neighbour outside it is refused, the search finds exactly
+// the cells a plain search over every cell of the box finds; stopping works,
+// and the worker answers only the newest request.
 
 #include "model/workspace.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "model/hexapod.h"
 #include "model/motioncore.h"
@@ -113,16 +119,101 @@ TEST_F(WorkspaceTest, EveryGridPointAgreesWithAMove)
     EXPECT_GT(refused, 100);
 }
 
+// The connected cells found the plain way: a state for every cell of the
+// grid's box (0 unseen, 1 connected, 2 out of reach), x fastest, and a queue.
+std::vector<std::uint8_t> DenseSearch(const hexapodGeometry& geometry, const workspaceGrid& grid)
+{
+    const auto index = [&grid](int i, int j, int k) {
+        return (static_cast<std::size_t>(k) * static_cast<std::size_t>(grid.ny) + static_cast<std::size_t>(j))
+                   * static_cast<std::size_t>(grid.nx) + static_cast<std::size_t>(i);
+    };
+    std::vector<std::uint8_t> state(static_cast<std::size_t>(grid.nx) * grid.ny * grid.nz, 0);
+    std::deque<std::array<int, 3>> queue{{grid.i0, grid.j0, grid.k0}};
+    state[index(grid.i0, grid.j0, grid.k0)] = 1;
+    while (!queue.empty()) {
+        const auto [i, j, k] = queue.front();
+        queue.pop_front();
+        const int neighbours[6][3] = {{i - 1, j, k}, {i + 1, j, k}, {i, j - 1, k},
+                                      {i, j + 1, k}, {i, j, k - 1}, {i, j, k + 1}};
+        for (const auto& n : neighbours) {
+            if (!grid.Inside(n[0], n[1], n[2]) || state[index(n[0], n[1], n[2])] != 0)
+                continue;
+            const Pose at{grid.PointAt(n[0], n[1], n[2]), grid.orientation};
+            const bool reached = FirstUnreachableServo(geometry, at) == 0;
+            state[index(n[0], n[1], n[2])] = reached ? 1 : 2;
+            if (reached)
+                queue.push_back({n[0], n[1], n[2]});
+        }
+    }
+    return state;
+}
+
+TEST_F(WorkspaceTest, SearchFindsWhatAPlainSearchOverTheBoxFinds)
+{
+    const hexapodGeometry geometry = CaptureHexapodGeometry();
+    const struct {
+        const char* name;
+        Vector3 orientation;
+        Vector3 offset;
+        float step;
+    } cases[] = {
+        {"centre", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.5f},
+        {"tilted", {10.0f, 5.0f, 355.0f}, {0.0f, 0.0f, 0.0f}, 0.3f},
+        {"tilted, off centre", {350.0f, 20.0f, 15.0f}, {1.5f, -1.0f, 2.0f}, 0.4f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Pose pose{{centre.position.x + c.offset.x, centre.position.y + c.offset.y,
+                         centre.position.z + c.offset.z},
+                        c.orientation};
+        workspaceGrid grid;
+        ASSERT_EQ(ComputeWorkspace(geometry, pose, c.step, grid), WorkspaceResult::Done);
+        const std::vector<std::uint8_t> expected = DenseSearch(geometry, grid);
+        long set = 0;
+        std::size_t at = 0;
+        for (int k = 0; k < grid.nz; ++k)
+            for (int j = 0; j < grid.ny; ++j)
+                for (int i = 0; i < grid.nx; ++i, ++at) {
+                    ASSERT_EQ(grid.At(i, j, k), expected[at] == 1) << i << " " << j << " " << k;
+                    set += expected[at] == 1;
+                }
+        EXPECT_EQ(grid.connected, set);
+        EXPECT_GT(set, 5000);
+
+        // The runs in order (as the CSV lists the points), each as long as
+        // it can be, so equal cells are equal runs.
+        long inRuns = 0;
+        std::array<int, 3> last{-1, -1, -1};  // k, j, end
+        grid.cells.ForEachRun([&](int j, int k, const CWorkspaceCells::run& run) {
+            const bool sameRow = k == last[0] && j == last[1];
+            EXPECT_TRUE(k > last[0] || (k == last[0] && j > last[1]) || (sameRow && run.begin > last[2]))
+                << j << " " << k;
+            EXPECT_LT(run.begin, run.end);
+            EXPECT_FALSE(grid.At(run.begin - 1, j, k));
+            EXPECT_FALSE(grid.At(run.end, j, k));
+            inRuns += run.end - run.begin;
+            last = {k, j, run.end};
+        });
+        EXPECT_EQ(inRuns, set);
+    }
+}
+
+// At 0.1 cm the levels of the search are large enough to be shared out,
+// and the grid's box holds more cells than a computation may check.
 TEST_F(WorkspaceTest, OneThreadAndSeveralFindTheSameVolume)
 {
     const hexapodGeometry geometry = CaptureHexapodGeometry();
     workspaceGrid one;
     workspaceGrid many;
-    ASSERT_EQ(ComputeWorkspace(geometry, centre, 0.5f, one, nullptr, {}, 1), WorkspaceResult::Done);
-    ASSERT_EQ(ComputeWorkspace(geometry, centre, 0.5f, many, nullptr, {}, 4), WorkspaceResult::Done);
+    ASSERT_EQ(ComputeWorkspace(geometry, centre, 0.1f, one, nullptr, {}, 1), WorkspaceResult::Done);
+    ASSERT_EQ(ComputeWorkspace(geometry, centre, 0.1f, many, nullptr, {}, 4), WorkspaceResult::Done);
+    ASSERT_GT(static_cast<double>(one.nx) * one.ny * one.nz, static_cast<double>(kMaxWorkspaceCells));
     EXPECT_EQ(one.cells, many.cells);
     EXPECT_EQ(one.connected, many.connected);
-    EXPECT_DOUBLE_EQ(one.Volume(), static_cast<double>(one.connected) * 0.125);
+    const double step = 0.1f;
+    EXPECT_DOUBLE_EQ(one.Volume(), static_cast<double>(one.connected) * step * step * step);
+    // The view's 2522 cm^3 at 0.25 cm, within the coarser grid's fineness.
+    EXPECT_NEAR(one.Volume(), 2522.0, 25.0);
 }
 
 TEST_F(WorkspaceTest, StepsThatMakeNoGridAreRefused)
@@ -132,7 +223,14 @@ TEST_F(WorkspaceTest, StepsThatMakeNoGridAreRefused)
     for (const float step : {0.0f, -0.25f, std::numeric_limits<float>::quiet_NaN(),
                              std::numeric_limits<float>::infinity()})
         EXPECT_EQ(ComputeWorkspace(geometry, centre, step, grid), WorkspaceResult::BadStep) << step;
-    EXPECT_EQ(ComputeWorkspace(geometry, centre, 0.001f, grid), WorkspaceResult::TooFine);
+    // Far more connected cells than a computation may check; the last one
+    // more cells along an axis than a grid has indices.
+    for (const float step : {0.02f, 0.001f, 1e-6f}) {
+        EXPECT_EQ(ComputeWorkspace(geometry, centre, step, grid), WorkspaceResult::TooFine) << step;
+        EXPECT_EQ(grid.connected, 0) << step;
+        EXPECT_TRUE(grid.cells.Empty()) << step;
+        EXPECT_EQ(grid.nx, 0) << step;
+    }
 }
 
 TEST_F(WorkspaceTest, AComputationStopsWhenAsked)

@@ -145,17 +145,13 @@ bool WriteCsv(const std::string& path, const workspaceGrid& grid)
     if (!out)
         return false;
     std::string line;
-    for (int k = 0; k < grid.nz; ++k) {
-        for (int j = 0; j < grid.ny; ++j) {
-            for (int i = 0; i < grid.nx; ++i) {
-                if (!grid.At(i, j, k))
-                    continue;
-                const Vector3 p = grid.PointAt(i, j, k);
-                line = Shortest(p.x) + "," + Shortest(p.y) + "," + Shortest(p.z) + "\n";
-                out << line;
-            }
+    grid.cells.ForEachRun([&](int j, int k, const CWorkspaceCells::run& run) {
+        for (int i = run.begin; i < run.end; ++i) {
+            const Vector3 p = grid.PointAt(i, j, k);
+            line = Shortest(p.x) + "," + Shortest(p.y) + "," + Shortest(p.z) + "\n";
+            out << line;
         }
-    }
+    });
     out.flush();
     return static_cast<bool>(out);
 }
@@ -185,7 +181,8 @@ int PrintWorkspace(float step, const std::string& csvPath)
     workspaceGrid grid;
     const WorkspaceResult result = ComputeWorkspace(geometry, pose, step, grid);
     if (result == WorkspaceResult::TooFine) {
-        std::fprintf(stderr, "kelmarind-pose: the step is too small for this machine's workspace\n");
+        std::fprintf(stderr, "kelmarind-pose: the step is too small: the workspace would have more than %ld points\n",
+                     kMaxWorkspaceCells);
         return 1;
     }
     std::printf("volume %s\n", Fixed(grid.Volume(), 1).c_str());
