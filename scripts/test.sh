@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in the C locale,
 # once in a German one; checks the Debian package; kills the configuration
-# and script writers 50 times (scripts/soak.sh); builds the tests with
+# and script writers 50 times (scripts/soak.sh); runs the program under three
+# movers at once for 20 s (scripts/soak-movers.sh); builds the tests with
 # AddressSanitizer + UndefinedBehaviorSanitizer and runs them all, and with
 # ThreadSanitizer and runs the multi-threaded ones; then the fuzz targets for
 # a short while. Each stage's time is printed at the end (docs/testing.md
@@ -72,6 +73,7 @@ stage "tests (C locale)" env LC_ALL=C.UTF-8 ctest --output-on-failure --timeout 
 stage "tests (de_DE.UTF-8)" env LC_ALL=de_DE.UTF-8 ctest --output-on-failure --timeout 600
 stage "package check" bash "$root/scripts/package.sh" --check
 stage "crash safety (50 kills, full disk)" bash "$root/scripts/soak.sh" 50
+stage "three movers at once (20 s)" bash "$root/scripts/soak-movers.sh" 20
 if [ "${KELMARIND_SANITIZERS:-1}" != 0 ]; then
   stage "AddressSanitizer + UBSan: build and all tests" asan_tests
   stage "ThreadSanitizer: build and threaded tests" tsan_tests
