@@ -129,13 +129,13 @@ int MeasureLatency(int argc, char** argv, int nDeflections)
             std::fprintf(stderr, "the program made no joystick\n");
             return 1;
         }
-        // Notes when the program has handed the first batch of a deflection
-        // to the link writer
-        // and when the polling pass that wrote it began.
+        // Notes when the first batch of a deflection goes to the link
+        // writer: taken before the hand-over, since the controller can have
+        // the batch before the hand-over call has returned.
         std::atomic<Clock::rep> handedOver{0};
         IMotionOutput* programOutput = app->MotionCore().Output();
         CNotingMotionOutput noting(programOutput);
-        noting.afterSend = [&handedOver](int) {
+        noting.beforeSend = [&handedOver] {
             Clock::rep none = 0;
             handedOver.compare_exchange_strong(none, Now());
         };
@@ -174,7 +174,7 @@ int MeasureLatency(int argc, char** argv, int nDeflections)
                     "lost %d\n",
                     nDeflections, Percentile(latencies, 0.50), Percentile(latencies, 0.99),
                     latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()), nLost);
-        std::printf("  of which the program (deflection to batch handed to the link writer): p50 %.2f ms, p99 %.2f ms\n",
+        std::printf("  of which the program (deflection to batch going to the link writer): p50 %.2f ms, p99 %.2f ms\n",
                     Percentile(handOvers, 0.50), Percentile(handOvers, 0.99));
         std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), LoadAverage().c_str());
         result = nLost == 0 ? 0 : 1;

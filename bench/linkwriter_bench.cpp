@@ -191,7 +191,6 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
 
     out.nMoves = handedOver;
     out.handOverMaxMs = Milliseconds(longestHandOver);
-    out.nBatches = controller.BatchCount();
     out.nAfterLast = afterLast.load();
     out.lagMs = Milliseconds(Clock::time_point(Clock::duration(lastArrival.load())) - lastRequest);
     std::sort(lateness.begin(), lateness.end());
@@ -200,6 +199,26 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
         out.timerMaxMs = lateness.back();
     }
     link.ClosePort();
+    // Whatever the program wrote before closing is still on the line; the
+    // controller reads it at line speed, a byte a millisecond while bytes
+    // wait. Stopping it earlier would cut the batch it is reading (every
+    // batch here is six 7-byte commands): wait until nothing has come for
+    // three batch times and what came is whole batches.
+    std::size_t nSeen = controller.ReceivedCount();
+    Clock::time_point lastChange = Clock::now();
+    const bool bLineDrained = RunUntil([&] {
+        const std::size_t n = controller.ReceivedCount();
+        if (n != nSeen) {
+            nSeen = n;
+            lastChange = Clock::now();
+        }
+        return Clock::now() - lastChange > std::chrono::milliseconds(150) && n == controller.BatchCount() * 42;
+    },
+                                       std::chrono::seconds(10));
+    if (!bLineDrained)
+        std::fprintf(stderr, "the line ends in a cut-off command: %zu bytes for %zu batches\n",
+                     controller.ReceivedCount(), controller.BatchCount());
+    out.nBatches = controller.BatchCount();
     controller.Stop();
     return out;
 }

@@ -1,11 +1,13 @@
-// Playback timing: a script of 200 parts, one every 20 ms, played on the demo
+// Playback timing: a script of 200 parts, one every 50 ms, played on the demo
 // hexapod through the serial link to the virtual controller on a
 // pseudo-terminal. Prints how late each batch reached the controller against
 // its part's time (p50, p99, max) and the machine's load.
 //
-// The pseudo-terminal does not pace at 9600 baud: on a real line one batch
-// takes 43.75 ms, so parts that close could not keep up there. This measures
-// the playback's own timing: the wait, the move and the write.
+// One batch takes 43.75 ms of line time at 9600 baud, and the link writer
+// paces batches to the line, replacing a waiting pose with a newer one. Parts
+// closer than that are rightly merged, so the parts here are 50 ms apart:
+// every part's batch must be sent, and its lateness is the playback's own
+// timing (the wait, the move and the hand-over) plus the writer's wake-up.
 
 #include <algorithm>
 #include <chrono>
@@ -39,7 +41,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kParts = 200;
-constexpr int kIntervalMs = 20;
+constexpr int kIntervalMs = 50;
 
 // The bench's main thread plays the user-interface thread: it works off the
 // playback's hand-offs as queued calls.
