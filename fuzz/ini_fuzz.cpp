@@ -12,30 +12,14 @@
 
 #include "config/inifile.h"
 #include "config/messagebox.h"
+#include "fuzzsupport.h"
 
 namespace {
-
-class CSilentMessageBox : public IMessageBox {
-public:
-    MessageAnswer Show(const std::string&, MessageIcon, MessageButtons) override { return MessageAnswer::Ok; }
-};
 
 std::string Slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-const std::string& WorkDir()
-{
-    static const std::string dir = [] {
-        // tmpfs when there is one: the store syncs every file it writes.
-        char pattern[] = "/dev/shm/kelmarind-ini-fuzz-XXXXXX";
-        if (access("/dev/shm", W_OK) != 0)
-            std::snprintf(pattern, sizeof pattern, "/tmp/kelmarind-ini-fuzz-XXXXXX");
-        return std::string(mkdtemp(pattern));
-    }();
-    return dir;
 }
 
 }  // namespace
@@ -45,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CSilentMessageBox silent;
     SetMessageBox(&silent);
 
-    const std::string input = WorkDir() + "/input.ini";
-    const std::string first = WorkDir() + "/first.ini";
-    const std::string second = WorkDir() + "/second.ini";
+    const std::string input = FuzzWorkDir() + "/input.ini";
+    const std::string first = FuzzWorkDir() + "/first.ini";
+    const std::string second = FuzzWorkDir() + "/second.ini";
     {
         std::ofstream out(input, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -25,33 +25,10 @@
 
 #include "config/inifile.h"
 #include "config/messagebox.h"
+#include "fuzzsupport.h"
 #include "recorder/scriptfile.h"
 
 namespace {
-
-class CSilentMessageBox : public IMessageBox {
-public:
-    MessageAnswer Show(const std::string&, MessageIcon, MessageButtons) override { return MessageAnswer::Ok; }
-};
-
-const std::string& WorkDir()
-{
-    // A plain array: the exit handler runs after the strings are destroyed.
-    static char pattern[] = "/dev/shm/kelmarind-script-fuzz-XXXXXX";
-    static const std::string dir = [] {
-        // tmpfs when there is one: the store syncs every file it writes.
-        if (access("/dev/shm", W_OK) != 0)
-            std::snprintf(pattern, sizeof pattern, "/tmp/kelmarind-script-fuzz-XXXXXX");
-        const std::string made = mkdtemp(pattern);
-        // Not left behind: tmpfs lives as long as the machine.
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(pattern, ignored);
-        });
-        return made;
-    }();
-    return dir;
-}
 
 using Parts = std::deque<scriptPartForHexapod>;
 
@@ -110,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CSilentMessageBox silent;
     SetMessageBox(&silent);
 
-    const std::string input = WorkDir() + "/recordfile.txt";
-    const std::string second = WorkDir() + "/second.txt";
-    const std::string third = WorkDir() + "/third.txt";
+    const std::string input = FuzzWorkDir() + "/recordfile.txt";
+    const std::string second = FuzzWorkDir() + "/second.txt";
+    const std::string third = FuzzWorkDir() + "/third.txt";
     {
         std::ofstream out(input, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -10,6 +10,8 @@ cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYP
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 for target in "$build"/*_fuzz; do
+  # The corpus folders beside the targets end in _fuzz too.
+  [ -f "$target" ] && [ -x "$target" ] || continue
   name="$(basename "$target")"
   corpus="$build/corpus-$name"
   mkdir -p "$corpus"
