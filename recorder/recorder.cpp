@@ -101,6 +101,10 @@ void CRecorder::Stop()
     CScript* script = theScript.load();
     if (!script)
         return;
+    if (m_bRecording.load() && script->KeepsOldFile()) {
+        m_bRecording.store(false);
+        ShowStatus(("Aufnahme beendet: nichts aufgenommen, " + script->GetScriptFile() + " bleibt unverändert").c_str());
+    }
     SetRecording(false);
     script->StopPlayback();
     delete script;

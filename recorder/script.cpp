@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "config/inifile.h"
 #include "model/motioncore.h"
 #include "recorder/playbackhost.h"
@@ -170,8 +172,16 @@ void CScript::DropRecording()
     m_parts.clear();
 }
 
+bool CScript::KeepsOldFile() const
+{
+    struct stat st;
+    return PartCount() == 0 && ::stat(m_strScriptFile.c_str(), &st) == 0;
+}
+
 void CScript::SaveScript()
 {
+    if (KeepsOldFile())
+        return;
     std::deque<scriptPartForHexapod> parts;
     {
         std::lock_guard<std::mutex> lock(m_partsMutex);

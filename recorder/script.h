@@ -62,8 +62,12 @@ public:
     // rx is the angle B, ry the angle A (see scriptPartForHexapod).
     void AddPart(float x, float y, float z, float rx, float ry, float rz, int starttime);
 
-    // Writes all parts to the script file and empties the list.
+    // Writes all parts to the script file and empties the list. A recording
+    // without a part leaves a script file that is there as it is: pressing
+    // record and stop without a move must not wipe out a recording.
     void SaveScript();
+    // True when SaveScript would keep the file: no part, and a file there.
+    bool KeepsOldFile() const;
     // Appends the parts of the script file; a missing file leaves the list
     // as it was (the store has shown its message).
     void LoadScript();

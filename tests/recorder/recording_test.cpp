@@ -118,19 +118,6 @@ TEST_F(RecorderTest, ASecondRecordingReplacesTheFirstAndCountsFromItsOwnStart)
     EXPECT_NE(script.find("x=-0.5\r\n"), std::string::npos) << script;
 }
 
-TEST_F(RecorderTest, StopWithoutMovesEmptiesTheScriptFile)
-{
-    WriteScript(Section(1, 1, 21, 0, 0, 0, 0, 0));
-    ExecuteCommand(ID_RECORD_RECORD, 1.0f);
-    ExecuteCommand(ID_RECORD_STOP, 1.0f);
-    EXPECT_EQ(ReadTextFile(m_dir.File(kScriptFileName)), "");
-
-    ASSERT_TRUE(PlayToEnd());
-    EXPECT_EQ(m_ui.Status(), std::vector<std::string>{"Wiedergabe beendet"});
-    EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(m_messages.Count(), 0u);
-}
-
 TEST_F(RecorderTest, ARecordingPlayedBackSendsTheSameBatchesInTheSameOrder)
 {
     ExecuteCommand(ID_RECORD_RECORD, 1.0f);
@@ -193,4 +180,28 @@ TEST_F(RecorderTest, ARecordingNeverStoppedIsNotWritten)
     // The hooks are gone with the recorder: a move shows "Bereit" itself.
     ExecuteCommand(ID_MOVE_DOWN, 1.0f);
     EXPECT_EQ(StatusTexts().back(), "Bereit");
+}
+
+TEST_F(RecorderTest, ARecordingWithoutAMoveKeepsTheScriptThatWasThere)
+{
+    const std::string kept = Section(1, 1, 21, 0, 0, 0, 0, 0) + Section(2, 0, 21, 0, 0, 0, 0, 100);
+    WriteScript(kept);
+    ExecuteCommand(ID_RECORD_RECORD, 1.0f);
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);
+    EXPECT_TRUE(RecorderIdle());
+    EXPECT_EQ(ReadTextFile(m_dir.File(kScriptFileName)), kept);
+    EXPECT_EQ(StatusTexts(), (std::vector<std::string>{"Aufnahme gestartet",
+                                                       "Aufnahme beendet: nichts aufgenommen, recordfile.txt "
+                                                       "bleibt unverändert"}));
+
+    // Without a file there is nothing to keep: an empty one is written, as
+    // ever, and plays nothing.
+    std::filesystem::remove(m_dir.File(kScriptFileName));
+    ExecuteCommand(ID_RECORD_RECORD, 1.0f);
+    ExecuteCommand(ID_RECORD_STOP, 1.0f);
+    EXPECT_EQ(ReadTextFile(m_dir.File(kScriptFileName)), "");
+    ASSERT_TRUE(PlayToEnd());
+    EXPECT_EQ(m_ui.Status(), std::vector<std::string>{"Wiedergabe beendet"});
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(m_messages.Count(), 0u);
 }
