@@ -112,27 +112,43 @@ float Residual(float x, float y, float px, float py, float r2)
     return e == e ? e : std::numeric_limits<float>::infinity();
 }
 
+// The lever circle (radius armRadius about the origin) and the strut's circle
+// (linkRadius about the link point) meet on the chord v = k - g u. Put into the
+// lever circle that gives u^2 + p u + q = 0, whose roots are h -+ s with
+// d = pp - q. u is the coordinate divided by: x as a rule, y with the axes
+// exchanged.
+struct chordRoots {
+    float k, g, h, pp, d;
+};
+
+chordRoots ChordRoots(float u, float v, float rr, float linkRadius)
+{
+    chordRoots c;
+    c.k = (Square(u) + rr - Square(linkRadius) + Square(v)) / (2.0f * u);
+    c.g = v / u;
+    const float m = Square(c.g) + 1.0f;
+    const float p = -2.0f * c.g * c.k / m;
+    const float q = (Square(c.k) - rr) / m;
+    c.pp = Square(p) * 0.25f;
+    c.d = c.pp - q;
+    c.h = -p * 0.5f;
+    return c;
+}
+
 // The intersection with the axes exchanged, dividing by py, for a link point
 // close to the housing's y-z plane; as the lanes compute it.
-bool IntersectExchanged(float px, float py, float armRadius, float linkRadius, Vector3& s1, Vector3& s2)
+bool IntersectExchanged(float px, float py, float rr, float linkRadius, Vector3& s1, Vector3& s2)
 {
-    const float rr = Square(armRadius);
-    const float k = (Square(py) + rr - Square(linkRadius) + Square(px)) / (2.0f * py);
-    const float g = px / py;
-    const float m = Square(g) + 1.0f;
-    const float p = -2.0f * g * k / m;
-    const float q = (Square(k) - rr) / m;
-    const float d = Square(p) * 0.25f - q;
-    if (!(d > 0.0f))
+    const chordRoots c = ChordRoots(py, px, rr, linkRadius);
+    if (!(c.d > 0.0f))
         return false;
 
-    const float h = -p * 0.5f;
-    const float s = SqrtF(d);
-    const float x1 = h - s;
-    const float x2 = h + s;
+    const float s = SqrtF(c.d);
+    const float x1 = c.h - s;
+    const float x2 = c.h + s;
     // On the chord's line y = k - g x, which is flat here: no sign to guess.
-    const Vector3 a{x1, k - g * x1, 0.0f};
-    const Vector3 b{x2, k - g * x2, 0.0f};
+    const Vector3 a{x1, c.k - c.g * x1, 0.0f};
+    const Vector3 b{x2, c.k - c.g * x2, 0.0f};
     const float r2 = Square(linkRadius);
     const bool later = Residual(b.x, b.y, px, py, r2) < Residual(a.x, a.y, px, py, r2);
     s1 = later ? b : a;
@@ -145,25 +161,18 @@ bool IntersectExchanged(float px, float py, float armRadius, float linkRadius, V
 bool IntersectCirclesQuiet(float px, float py, float armRadius, float linkRadius, Vector3& s1, Vector3& s2)
 {
     const float rr = Square(armRadius);
-    const float k = (Square(px) + rr - Square(linkRadius) + Square(py)) / (2.0f * px);
-    const float g = py / px;
-    const float m = Square(g) + 1.0f;
-    const float p = -2.0f * g * k / m;
-    const float q = (Square(k) - rr) / m;
-    const float pp = Square(p) * 0.25f;
-    const float d = pp - q;
+    const chordRoots c = ChordRoots(px, py, rr, linkRadius);
     // Close to the housing's y-z plane the difference d has lost its digits;
     // the rule and its reasons are those of the lanes (servolanes.inc).
-    if (FabsF(px) < FabsF(py) && !(d * 256.0f > pp))
-        return IntersectExchanged(px, py, armRadius, linkRadius, s1, s2);
+    if (FabsF(px) < FabsF(py) && !(c.d * 256.0f > c.pp))
+        return IntersectExchanged(px, py, rr, linkRadius, s1, s2);
     // Touching counts as a miss; "not greater" so a NaN is a miss too.
-    if (!(d > 0.0f))
+    if (!(c.d > 0.0f))
         return false;
 
-    const float h = -p * 0.5f;
-    const float s = SqrtF(d);
-    const float y1 = h - s;
-    const float y2 = h + s;
+    const float s = SqrtF(c.d);
+    const float y1 = c.h - s;
+    const float y2 = c.h + s;
     // Near the lever's top or bottom rounding can put |y| a hair beyond the
     // radius; the point is then on the y axis, not undefined.
     const float x1 = SqrtF(std::max(0.0f, rr - Square(y1)));
@@ -172,11 +181,8 @@ bool IntersectCirclesQuiet(float px, float py, float armRadius, float linkRadius
     const Vector3 candidates[4] = {{x1, y1, 0.0f}, {x2, y2, 0.0f}, {-x1, y1, 0.0f}, {-x2, y2, 0.0f}};
     const float r2 = Square(linkRadius);
     float residuals[4];
-    for (int i = 0; i < 4; ++i) {
-        const float e = FabsF(Square(candidates[i].x - px) + Square(candidates[i].y - py) - r2);
-        // A NaN residual never wins.
-        residuals[i] = e == e ? e : std::numeric_limits<float>::infinity();
-    }
+    for (int i = 0; i < 4; ++i)
+        residuals[i] = Residual(candidates[i].x, candidates[i].y, px, py, r2);
 
     // The smallest, then the smallest of the others, the earlier on equal
     // residuals. Written without branches: which candidate wins changes from
