@@ -34,9 +34,7 @@ protected:
     void SetUp() override
     {
         ModelTest::SetUp();
-        ini.SetFileName(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini");
-        ASSERT_TRUE(ini.ReadFile());
-        ini.SetFileName("");
+        ASSERT_TRUE(ReadDemo());
         ini.SetVector({11.49f, 0.0f, -3.788f}, "servo3", "position", true);
         ini.SetVector({120.1f, 0.0f, 0.0f}, "servo3", "orientation", true);
         CreateHexapod();

@@ -26,6 +26,15 @@ protected:
             delete theObjects.back();
     }
 
+    // The demo's configuration into the store, which then writes nothing back.
+    bool ReadDemo()
+    {
+        ini.SetFileName(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini");
+        const bool bRead = ini.ReadFile();
+        ini.SetFileName("");
+        return bRead;
+    }
+
     CIniFile ini;
     CFakeSound sound;
 };

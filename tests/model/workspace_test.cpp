@@ -32,9 +32,7 @@ protected:
     void SetUp() override
     {
         ModelTest::SetUp();
-        ini.SetFileName(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini");
-        ASSERT_TRUE(ini.ReadFile());
-        ini.SetFileName("");
+        ASSERT_TRUE(ReadDemo());
         CreateHexapod();
         ASSERT_NE(thePlattform, nullptr);
         centre.position = thePlattform->GetPosition();
