@@ -26,6 +26,7 @@ protected:
             delete theObjects.back();
     }
 
+#ifdef KELMARIND_EXAMPLES_DIR
     // The demo's configuration into the store, which then writes nothing back.
     bool ReadDemo()
     {
@@ -34,6 +35,7 @@ protected:
         ini.SetFileName("");
         return bRead;
     }
+#endif
 
     CIniFile ini;
     CFakeSound sound;
