@@ -16,10 +16,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QTranslator>
 
 #include "app/appmotionoutput.h"
 #include "app/mainframe.h"
@@ -28,6 +31,7 @@
 #include "config/messagebox.h"
 #include "app/qtplaybackhost.h"
 #include "dialogs/aboutdlg.h"
+#include "dialogs/modelessdialog.h"
 #include "link/servocommands.h"
 #include "model/linuxsound.h"
 #include "model/motioncore.h"
@@ -50,11 +54,80 @@ void OnTerminationSignal(int)
     errno = saved;
 }
 
+// Sees the events of every window of the program before the window does.
+class CWindowWatch : public QObject {
+public:
+    explicit CWindowWatch(CMainFrame& frame) : m_frame(frame) {}
+
+    bool eventFilter(QObject* object, QEvent* e) override
+    {
+        if (!object->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(object);
+        if (e->type() == QEvent::Show)
+            return CentreModal(widget, e);
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+            return Leave3DMode(widget);
+        return false;
+    }
+
+private:
+    // The picture of the hexapod in desktop coordinates; empty when none is shown.
+    QRect HexapodPicture() const
+    {
+        QWidget* view = m_frame.m_b3DActive ? &m_frame.m_wndView2A : m_frame.centralWidget();
+        if (!view || !view->isVisible())
+            return {};
+        return QRect(view->mapToGlobal(QPoint(0, 0)), view->size());
+    }
+
+    bool CentreModal(QWidget* window, QEvent* e)
+    {
+        if (m_bShowing || e->spontaneous() || !window->isWindow() || window->windowModality() == Qt::NonModal ||
+            !qobject_cast<QDialog*>(window))
+            return false;
+        const QRect picture = HexapodPicture();
+        if (picture.isEmpty())
+            return false;
+        // The dialog's own showing first: a message box takes its size there.
+        m_bShowing = true;
+        QCoreApplication::sendEvent(window, e);
+        m_bShowing = false;
+        // Before its first showing the window's border is not known yet; it
+        // will be that of the main window.
+        QSize frame = window->frameGeometry().size();
+        if (frame == window->size())
+            frame += m_frame.frameGeometry().size() - m_frame.size();
+        QScreen* screen = QGuiApplication::screenAt(picture.center());
+        const QRect area = screen ? screen->availableGeometry() : picture;
+        CModelessDialog::MoveFrame(*window, dialogplace::CentredOver(picture, frame, area), &m_frame);
+        return true;
+    }
+
+    bool Leave3DMode(QWidget* widget)
+    {
+        if (!m_frame.m_b3DActive)
+            return false;
+        // The stereo views and the main view leave 3D mode themselves; a
+        // modal box answers Esc, an open list closes.
+        const QWidget* window = widget->window();
+        if (window == &m_frame || window == &m_frame.m_wndView2A || window == &m_frame.m_wndView2B ||
+            QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return false;
+        m_frame.Set3DMode(false);
+        return true;
+    }
+
+    CMainFrame& m_frame;
+    bool m_bShowing = false;
+};
+
 }  // namespace
 
 CKelmarindApp::CKelmarindApp(IMessageBox* pMessageBox, ISound* pSound)
 {
     theApp = this;
+    InstallTranslation();
     if (!pMessageBox) {
         m_pOwnMessageBox = std::make_unique<CQtMessageBox>();
         pMessageBox = m_pOwnMessageBox.get();
@@ -71,7 +144,14 @@ CKelmarindApp::CKelmarindApp(IMessageBox* pMessageBox, ISound* pSound)
 CKelmarindApp::~CKelmarindApp()
 {
     m_pSignalNotifier.reset();
+    m_pWindowWatch.reset();
     DestroyRecorder();
+    // The store is the configuration again (no script): the dialogs' places
+    // go into it.
+    if (m_pMainFrame) {
+        for (const CModelessDialog* dialog : m_pMainFrame->findChildren<CModelessDialog*>())
+            dialog->StorePlace();
+    }
     // The frame takes the view, the render context and the scene with it;
     // the scene stores itself into theIniFile on the way.
     m_pMainFrame.reset();
@@ -118,6 +198,7 @@ bool CKelmarindApp::InitInstance()
     });
     if (!m_pMainFrame->Create())
         return false;
+    WatchWindows();
     ApplyMotionLimits();
     if (m_bQuitRequested)
         return true;
@@ -150,6 +231,24 @@ int CKelmarindApp::Run()
     const int result = QApplication::exec();
     m_bEventLoopRunning = false;
     return result;
+}
+
+void CKelmarindApp::InstallTranslation()
+{
+    if (!QCoreApplication::instance())
+        return;
+    // By name, not by the system's language: the program's own texts are German.
+    auto translation = std::make_unique<QTranslator>();
+    if (!translation->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QCoreApplication::installTranslator(translation.get());
+    m_pQtTranslation = std::move(translation);
+}
+
+void CKelmarindApp::WatchWindows()
+{
+    m_pWindowWatch = std::make_unique<CWindowWatch>(*m_pMainFrame);
+    qApp->installEventFilter(m_pWindowWatch.get());
 }
 
 void CKelmarindApp::CreateMotionCore()
@@ -302,8 +401,14 @@ void CKelmarindApp::ScheduleScreenshot()
         }
         // A dialog draws itself; the main window comes from the screen, where
         // the GL view is.
+        // KELMARIND_SCREENSHOT_SCREEN=1 takes the whole screen instead:
+        // how the windows share a small one.
+        const bool bWholeScreen = std::getenv("KELMARIND_SCREENSHOT_SCREEN") != nullptr;
         QPixmap shot;
-        if (window != m_pMainFrame.get()) {
+        if (bWholeScreen) {
+            if (QScreen* screen = m_pMainFrame->screen())
+                shot = screen->grabWindow(0);
+        } else if (window != m_pMainFrame.get()) {
             shot = window->grab();
         } else if (QScreen* screen = window->screen()) {
             const QRect r = window->frameGeometry();

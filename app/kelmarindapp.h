@@ -12,7 +12,9 @@ class CQtPlaybackHost;
 class CRecorder;
 class IMessageBox;
 class ISound;
+class QObject;
 class QSocketNotifier;
+class QTranslator;
 
 // The application object: owns the configuration store, the serial link,
 // the named-window registry, the program's sound output and message boxes,
@@ -35,6 +37,17 @@ class QSocketNotifier;
 //
 // SIGTERM, SIGINT and SIGHUP close the main window as the user would, so the
 // configuration is saved as at a normal exit (InstallSignalHandlers).
+//
+// The program speaks German whatever the system's language: Qt's own texts
+// (standard buttons, the edit fields' menus, Qt's dialogs) come from Qt's
+// German translation when it is installed (package qt6-translations-l10n).
+//
+// Windows, while the frame exists: a modal dialog opens centred over the
+// picture of the hexapod (the main view, in 3D mode the first stereo view);
+// the modeless dialogs place themselves (CModelessDialog), and their places
+// are stored into the configuration at exit. In 3D mode Esc leaves it from
+// every window of the program that has no modal box or pop-up open, not
+// only from the stereo views (a dialog stays open).
 //
 // Threads: user-interface thread; the motion core it owns is used from every
 // thread that moves the platform.
@@ -87,6 +100,8 @@ private:
     bool m_bEventLoopRunning = false;
     bool m_bQuitRequested = false;  // a signal came before the event loop ran
     void ScheduleScreenshot();
+    void InstallTranslation();
+    void WatchWindows();
 
     std::unique_ptr<IMessageBox> m_pOwnMessageBox;
     std::unique_ptr<ISound> m_pOwnSound;
@@ -98,4 +113,8 @@ private:
     std::unique_ptr<CRecorder> m_pRecorder;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<QSocketNotifier> m_pSignalNotifier;
+    std::unique_ptr<QTranslator> m_pQtTranslation;
+    // Watches every window of the program (modal placing, Esc in 3D mode);
+    // goes before the frame.
+    std::unique_ptr<QObject> m_pWindowWatch;
 };

@@ -1,7 +1,7 @@
 #include "dialogs/3dfehlermeldung.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
+#include <QCoreApplication>
 
 #include "ui_3dfehlermeldung.h"
 
@@ -11,22 +11,29 @@ C3DFehlerMeldung::C3DFehlerMeldung(QWidget* parent)
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("dlg%1").arg(IDD));
     setModal(false);
-    // Shown over the stereo views without taking the keys from them.
+    // Shown over the stereo views without taking the keys from them; a click
+    // on it leaves the focus where it was.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
     setEnabled(false);
 }
 
 C3DFehlerMeldung::~C3DFehlerMeldung() = default;
 
+bool C3DFehlerMeldung::event(QEvent* e)
+{
+    // Disabled, the window would drop every key, Esc too, and the user could
+    // not leave 3D mode until a picture was clicked.
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && parentWidget()) {
+        QCoreApplication::sendEvent(parentWidget(), e);
+        return true;
+    }
+    return QDialog::event(e);
+}
+
 void C3DFehlerMeldung::closeEvent(QCloseEvent* e)
 {
     // Only leaving 3D mode removes it (the frame hides it).
-    e->ignore();
-}
-
-void C3DFehlerMeldung::keyPressEvent(QKeyEvent* e)
-{
-    // Esc would reject the dialog; it belongs to the views, which leave 3D mode.
     e->ignore();
 }

@@ -10,15 +10,27 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QLineEdit>
+#include <QVariant>
 #include <QWidget>
 
 #include "config/messagebox.h"
 #include "config/numbertext.h"
+#include "model/posemath.h"
 
 namespace {
 
 const char* const kNoNumber = "Geben Sie eine Zahl ein.";
 const char* const kNoInteger = "Geben Sie eine ganze Zahl ein.";
+
+std::string RangeMessage(const char* kind, const std::string& minimum, const std::string& maximum)
+{
+    return std::string("Geben Sie eine ") + kind + " zwischen " + minimum + " und " + maximum + " ein.";
+}
+
+// What a control was last given by the exchange: its text and the exact
+// value behind it. Kept on the control, so it goes with it.
+const char* const kShownText = "dataExchangeText";
+const char* const kShownValue = "dataExchangeValue";
 
 bool IsSpace(char c)
 {
@@ -123,35 +135,87 @@ std::string CDataExchange::ControlText(QWidget* pControl) const
 
 void CDataExchange::SetControlText(QWidget* pControl, const std::string& text) const
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(pControl))
+    if (auto* edit = qobject_cast<QLineEdit*>(pControl)) {
+        // A field with the focus and all its text selected (a field just
+        // refused, or one tabbed into) stays so when shown anew: the next
+        // key replaces what it shows. The focus of its window: a window may
+        // be on its way to becoming the active one.
+        const bool bAllSelected = edit->window()->focusWidget() == edit && edit->hasSelectedText()
+                                  && edit->selectedText() == edit->text();
         edit->setText(QString::fromStdString(text));
-    else if (auto* label = qobject_cast<QLabel*>(pControl))
+        if (bAllSelected)
+            edit->selectAll();
+    } else if (auto* label = qobject_cast<QLabel*>(pControl))
         label->setText(QString::fromStdString(text));
 }
 
-void CDataExchange::Fail(QWidget* pControl, const char* message)
+void CDataExchange::Fail(QWidget* pControl, const std::string& message)
 {
     m_bFailed = true;
     ShowMessage(message, MessageIcon::Warning);
-    pControl->setFocus();
+    // The box closes over the main window, which then holds the activation:
+    // the next keys, meant for the field, would move the machine. The field
+    // to correct gets them, in its own window made active again.
+    QWidget* pWindow = pControl->window();
+    if (pWindow->isVisible()) {
+        pWindow->raise();
+        pWindow->activateWindow();
+    }
+    pControl->setFocus(Qt::OtherFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(pControl))
         edit->selectAll();
 }
 
-void CDataExchange::Float(int nId, float& value)
+bool CDataExchange::ReadFloat(QWidget* pControl, float& value)
+{
+    const std::string text = ControlText(pControl);
+    const QVariant shownText = pControl->property(kShownText);
+    const QVariant shownValue = pControl->property(kShownValue);
+    if (shownText.isValid() && shownValue.isValid() && shownText.toString().toStdString() == text) {
+        value = shownValue.value<float>();
+        return true;
+    }
+    if (ReadLeadingFloat(text, value))
+        return true;
+    Fail(pControl, kNoNumber);
+    return false;
+}
+
+void CDataExchange::Float(int nId, float& value, int nDecimals)
 {
     QWidget* pControl = Control(nId);
     if (m_bFailed || !pControl)
         return;
     if (!m_bSaveAndValidate) {
-        SetControlText(pControl, FormatDialogFloat(value));
+        const std::string text = FormatDialogFloat(nDecimals >= 0 ? RoundTo(value, nDecimals) : value);
+        SetControlText(pControl, text);
+        pControl->setProperty(kShownText, QString::fromStdString(text));
+        pControl->setProperty(kShownValue, QVariant::fromValue(value));
         return;
     }
     float read = 0.0f;
-    if (ReadLeadingFloat(ControlText(pControl), read))
+    if (ReadFloat(pControl, read))
         value = read;
-    else
-        Fail(pControl, kNoNumber);
+}
+
+void CDataExchange::Float(int nId, float& value, float fMinimum, float fMaximum)
+{
+    QWidget* pControl = Control(nId);
+    if (m_bFailed || !pControl)
+        return;
+    if (!m_bSaveAndValidate) {
+        Float(nId, value);
+        return;
+    }
+    float read = 0.0f;
+    if (!ReadFloat(pControl, read))
+        return;
+    if (!(read >= fMinimum && read <= fMaximum)) {
+        m_bOutOfRange = true;
+        Fail(pControl, RangeMessage("Zahl", FormatDialogFloat(fMinimum), FormatDialogFloat(fMaximum)));
+        return;
+    }
+    value = read;
 }
 
 void CDataExchange::Int(int nId, int& value)
@@ -168,6 +232,30 @@ void CDataExchange::Int(int nId, int& value)
         value = read;
     else
         Fail(pControl, kNoInteger);
+}
+
+void CDataExchange::Int(int nId, int& value, int nMinimum, int nMaximum)
+{
+    QWidget* pControl = Control(nId);
+    if (m_bFailed || !pControl)
+        return;
+    if (!m_bSaveAndValidate) {
+        SetControlText(pControl, FormatInt(value));
+        return;
+    }
+    int read = 0;
+    if (!ReadLeadingInt(ControlText(pControl), read)) {
+        Fail(pControl, kNoInteger);
+        return;
+    }
+    // A number beyond what an int holds reads as the int's largest or
+    // smallest value, outside every narrower range.
+    if (read < nMinimum || read > nMaximum) {
+        m_bOutOfRange = true;
+        Fail(pControl, RangeMessage("ganze Zahl", FormatInt(nMinimum), FormatInt(nMaximum)));
+        return;
+    }
+    value = read;
 }
 
 void CDataExchange::Text(int nId, std::string& value, int nMaxChars)

@@ -10,12 +10,22 @@ class QWidget;
 //  - floats are shown with "%.*g" at precision 6 and read as the longest
 //    leading decimal number after white space, the rest of the text ignored
 //    ("12,5" reads 12 in any locale);
+//  - a float field keeps its exact value while its text is the one shown:
+//    the control remembers the value behind the text it was given, and
+//    reading it back unchanged gives that value, not what the text says.
+//    So a value that goes through a dialog untouched comes back bit for bit,
+//    though its text shows only six digits or is rounded for display;
 //  - integers are shown and read as decimal text (leading white space and a
 //    sign allowed, the rest ignored);
 //  - the first field that holds no number shows "Geben Sie eine Zahl ein."
-//    (an integer field "Geben Sie eine ganze Zahl ein."), takes the focus and
-//    ends the reading: fields read before it keep their new values, it and
-//    every later field keep their old ones.
+//    (an integer field "Geben Sie eine ganze Zahl ein."), and a field with a
+//    range that holds a number outside it "Geben Sie eine Zahl zwischen 0
+//    und 10 ein." ("... ganze Zahl ..."); the field then takes the focus,
+//    its text selected, in its window made the active one again (the
+//    message box gives the activation to the main window when it closes,
+//    where the next keys would move the machine), and the reading ends:
+//    fields read before it keep their new values, it and every later field
+//    keep their old ones.
 // Controls are found by number: the control of field n is the child named
 // "ctl<n>" (a QLineEdit, or a QLabel for read-only text).
 //
@@ -26,8 +36,13 @@ public:
     // the fields in the controls.
     CDataExchange(QWidget* pDialog, bool bSaveAndValidate);
 
-    void Float(int nId, float& value);
+    // nDecimals >= 0 shows the value rounded to that many decimals; the
+    // field keeps its exact value all the same while the text is unchanged.
+    void Float(int nId, float& value, int nDecimals = -1);
     void Int(int nId, int& value);
+    // The same, refusing a number outside fMinimum..fMaximum (bounds allowed).
+    void Float(int nId, float& value, float fMinimum, float fMaximum);
+    void Int(int nId, int& value, int nMinimum, int nMaximum);
     void Text(int nId, std::string& value, int nMaxChars = -1);
     // Controls that cannot hold a wrong value. Showing never signals a
     // change, so a dialog's change handlers see only the user's actions.
@@ -37,19 +52,25 @@ public:
     void Check(int nId, int& checked);            // 1 ticked, 0 not
     void Radio(int nFirstId, int nLastId, int& index);  // index of the checked button of ctl<first>..ctl<last>, -1 for none
 
-    // True once a field held no number; every later exchange does nothing.
+    // True once a field held no number or one outside its range; every
+    // later exchange does nothing.
     bool Failed() const { return m_bFailed; }
+    // True when the failure was a number outside the field's range.
+    bool OutOfRange() const { return m_bOutOfRange; }
     bool Saving() const { return m_bSaveAndValidate; }
 
 private:
     QWidget* Control(int nId) const;
     std::string ControlText(QWidget* pControl) const;
     void SetControlText(QWidget* pControl, const std::string& text) const;
-    void Fail(QWidget* pControl, const char* message);
+    void Fail(QWidget* pControl, const std::string& message);
+    // Reads a float field; false when it failed.
+    bool ReadFloat(QWidget* pControl, float& value);
 
     QWidget* m_pDialog;
     bool m_bSaveAndValidate;
     bool m_bFailed = false;
+    bool m_bOutOfRange = false;
 };
 
 // The text rules on their own, for code that has no controls.

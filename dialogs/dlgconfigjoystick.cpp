@@ -24,7 +24,7 @@ CDlgConfigJoystick::CDlgConfigJoystick(QWidget* parent)
 
 CDlgConfigJoystick::~CDlgConfigJoystick() = default;
 
-bool CDlgConfigJoystick::DoDataExchange(bool bSave)
+bool CDlgConfigJoystick::DoDataExchange(bool bSave, bool* pOutOfRange)
 {
     if (theJoystick) {
         m_fTranslation = theJoystick->m_translationFactor;
@@ -32,9 +32,11 @@ bool CDlgConfigJoystick::DoDataExchange(bool bSave)
         m_nPeriod = theJoystick->m_sleepTime;
     }
     CDataExchange dx(this, bSave);
-    dx.Float(IDC_TRANSLATION, m_fTranslation);
-    dx.Float(IDC_ROTATION, m_fRotation);
-    dx.Int(IDC_PERIOD, m_nPeriod);
+    dx.Float(IDC_TRANSLATION, m_fTranslation, 0.0f, kMaximumFactor);
+    dx.Float(IDC_ROTATION, m_fRotation, 0.0f, kMaximumFactor);
+    dx.Int(IDC_PERIOD, m_nPeriod, 0, kMaximumPeriod);
+    if (pOutOfRange)
+        *pOutOfRange = dx.OutOfRange();
     return !dx.Failed();
 }
 
@@ -48,8 +50,11 @@ void CDlgConfigJoystick::showEvent(QShowEvent* event)
 void CDlgConfigJoystick::accept()
 {
     // What was read before a field without a number is applied all the
-    // same, and the dialog closes.
-    DoDataExchange(true);
+    // same, and the dialog closes. A number out of range is refused whole:
+    // the dialog stays open on it and the joystick keeps its values.
+    bool bOutOfRange = false;
+    if (!DoDataExchange(true, &bOutOfRange) && bOutOfRange)
+        return;
     if (theJoystick) {
         theJoystick->m_translationFactor = m_fTranslation;
         theJoystick->m_rotationFactor = m_fRotation;

@@ -1,6 +1,7 @@
 #include "dialogs/dlglightsettings.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <GL/gl.h>
 
@@ -195,11 +196,26 @@ void CDlgLightSettings::Refresh()
     m_pUi->ctl1065->setText(QString::fromStdString(ValueLabel(info.labels[2], m_values[2], info.factor, info.unit)));
 
     for (int i = 0; i < 3; ++i)
-        m_sliderPositions[i] = static_cast<int>((m_values[i] - m_fMinimum) / m_fSliderStep);
+        m_sliderPositions[i] = SliderPosition(m_values[i]);
     UpdateData(false);
     UpdateData(true);
     UpdateData(false);
     m_bUpdating = false;
+}
+
+int CDlgLightSettings::SliderPosition(float value) const
+{
+    const float position = (value - m_fMinimum) / m_fSliderStep;
+    // The nearest position, not the one below: a value set from position p
+    // comes back from the light a hair below p now and then (0.605 / 0.005
+    // is 120.99999), and cutting it off would put the slider back a step
+    // after every step, so a key could not move it on. Beyond its ends the
+    // slider shows the end.
+    if (!(position > 0.0f))
+        return 0;
+    if (position >= static_cast<float>(kSliderSteps))
+        return kSliderSteps;
+    return static_cast<int>(std::lround(position));
 }
 
 void CDlgLightSettings::Slide(int nSlider)

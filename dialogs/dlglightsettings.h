@@ -41,6 +41,10 @@ public:
     // Shows the selected light's state and parameter.
     void Refresh();
 
+    // The slider position of a value of the parameter shown: the nearest
+    // step, held at the slider's ends.
+    int SliderPosition(float value) const;
+
     // The label text of a value: "R= 80 %", "PosY: -20 mm".
     static std::string ValueLabel(const char* label, float value, float factor, const char* unit);
 

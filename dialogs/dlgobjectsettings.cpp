@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include "config/inifile.h"
 #include "dialogs/dataexchange.h"
@@ -33,7 +34,9 @@ Vector3 ToVector(const std::array<float, 3>& a)
 
 CDlgObjectSettings::CDlgObjectSettings(QWidget* parent)
     : CModelessDialog(IDD, QString::fromUtf8("Objekte"), parent),
-      m_dlgAdd(this),
+      // Not a child: its name edit is number 1111 like the green edit here,
+      // and controls are found by number among all descendants.
+      m_dlgAdd(nullptr),
       m_ui(std::make_unique<Ui::CDlgObjectSettings>())
 {
     m_ui->setupUi(this);
@@ -213,6 +216,10 @@ int CDlgObjectSettings::InsertSorted(const QString& name)
 void CDlgObjectSettings::Add()
 {
     bool bRead = true;
+    // Kept above this dialog by the window manager, as a child would be.
+    m_dlgAdd.winId();
+    if (QWindow* addWindow = m_dlgAdd.windowHandle())
+        addWindow->setTransientParent(window()->windowHandle());
     if (m_dlgAdd.exec() == QDialog::Accepted) {
         const std::string name = m_dlgAdd.m_strName;
         if (!name.empty()) {

@@ -65,6 +65,8 @@ public:
     static QString DeleteCaption(const std::string& name);
     static QString DeleteText(const std::string& name);
 
+    // A window of its own, kept above this one: a child's controls would be
+    // found among this dialog's by their numbers.
     CDlgObjectAdd m_dlgAdd;
 
 public slots:

@@ -26,6 +26,7 @@ constexpr float kStepsPerUnit[6] = {10.0f, 10.0f, 10.0f, 1.0f, 1.0f, 1.0f};
 // Slider position of the centre value.
 constexpr int kSliderMiddle[6] = {100, 100, 100, 50, 50, 50};
 constexpr int kSliderMaximum[6] = {200, 200, 200, 100, 100, 100};
+constexpr int kShownDecimals = 2;
 
 }  // namespace
 
@@ -80,13 +81,16 @@ float CDlgPlattformSettings::SliderValue(int nSlider, int nPosition) const
 
 void CDlgPlattformSettings::DoDataExchange(CDataExchange& dx)
 {
+    // The pose and the link point are shown to two decimals; a field left
+    // as shown keeps its exact value, so "Update" and the sliders move
+    // nothing the user did not touch.
     for (int i = 0; i < 3; ++i)
-        dx.Float(IDC_POSITION_X + i, m_position[i]);
+        dx.Float(IDC_POSITION_X + i, m_position[i], kShownDecimals);
     for (int i = 0; i < 3; ++i)
-        dx.Float(IDC_ORIENTATION_A + i, m_orientation[i]);
+        dx.Float(IDC_ORIENTATION_A + i, m_orientation[i], kShownDecimals);
     dx.ComboIndex(IDC_LINKPOINT_LIST, m_nLinkPoint);
     for (int i = 0; i < 3; ++i)
-        dx.Float(IDC_LINKPOINT_X + i, m_linkPoint[i]);
+        dx.Float(IDC_LINKPOINT_X + i, m_linkPoint[i], kShownDecimals);
     for (int i = 0; i < 6; ++i)
         dx.Slider(IDC_SLIDER_X + i, m_sliderPositions[i]);
     dx.Float(IDC_INCR_TRANSLATION, m_fIncrTranslation);
@@ -181,10 +185,10 @@ void CDlgPlattformSettings::Refresh(bool bRead)
     if (bPlattform) {
         const float pose[6] = {position.x, position.y, position.z, orientation.x, orientation.y, orientation.z};
         for (int i = 0; i < 3; ++i) {
-            m_position[i] = RoundTo(pose[i], 2);
-            m_orientation[i] = RoundTo(pose[3 + i], 2);
+            m_position[i] = pose[i];
+            m_orientation[i] = pose[3 + i];
         }
-        m_linkPoint = {RoundTo(linkPoint.x, 2), RoundTo(linkPoint.y, 2), RoundTo(linkPoint.z, 2)};
+        m_linkPoint = {linkPoint.x, linkPoint.y, linkPoint.z};
         UpdateData(false);
         // From the unrounded pose; the sliders hold what lies outside their range at their ends.
         for (int i = 0; i < 6; ++i)

@@ -24,6 +24,10 @@ class CDlgPlattformSettings;
 // -50 to +50 degrees (steps of 1). A value outside a slider's range shows
 // the slider at its end. The platform follows a slider while it is dragged.
 //
+// The pose and the link point are shown to two decimals. A field whose text
+// is left as shown keeps its exact value: "Update" and the sliders change
+// only what the user typed or slid.
+//
 // Opening the window (OpenWindow or show) reads the platform anew. Enter
 // applies the edits and leaves the dialog open; Esc and the close box close
 // it and redraw the views.

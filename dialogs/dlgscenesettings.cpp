@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHideEvent>
+#include <QLabel>
 #include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
@@ -37,6 +38,13 @@ const toggleInfo kToggles[] = {
     {1038, SHOW_SERVO_DEBUG}, {1039, SHOW_PLATTFORM_DEBUG}, {1041, SHOW_LINK_DEBUG},
 };
 
+// A slider's value as its label shows it: the position is the colour
+// component in hundredths.
+QString ValueText(int nPosition)
+{
+    return QStringLiteral("%1 %").arg(nPosition);
+}
+
 }  // namespace
 
 CDlgSceneSettings::CDlgSceneSettings(QWidget* parent)
@@ -59,6 +67,10 @@ CDlgSceneSettings::CDlgSceneSettings(QWidget* parent)
         sliders[i]->setRange(0, 100);
         connect(sliders[i], &QSlider::valueChanged, this, [this, i] { Colour(24 + i); });
     }
+    // As wide as the widest value, so the sliders keep their length whatever
+    // they show.
+    for (QLabel* value : {m_pUi->valueRed, m_pUi->valueGreen, m_pUi->valueBlue})
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(ValueText(100)));
     // The list's popup is watched to stop the refresh while it is open.
     m_pUi->ctl1048->view()->window()->installEventFilter(this);
     // The program ends with its main window: what the dialog shows is stored
@@ -94,6 +106,7 @@ void CDlgSceneSettings::showEvent(QShowEvent* e)
     m_strColorName = "Szenenhintergrund";
     UpdateData(false);
     UpdateData(true);
+    ShowValues();
     Refresh();
 }
 
@@ -163,6 +176,14 @@ void CDlgSceneSettings::Refresh()
     UpdateData(false);
     UpdateData(true);
     m_bUpdating = false;
+    ShowValues();
+}
+
+void CDlgSceneSettings::ShowValues()
+{
+    QLabel* values[3] = {m_pUi->valueRed, m_pUi->valueGreen, m_pUi->valueBlue};
+    for (int i = 0; i < 3; ++i)
+        values[i]->setText(ValueText(m_sliderPositions[i]));
 }
 
 void CDlgSceneSettings::OnToggle(int nId)
@@ -198,6 +219,7 @@ void CDlgSceneSettings::Colour(int nSlider)
     if (m_bUpdating)
         return;
     UpdateData(true);
+    ShowValues();
     COpenGLScene* scene = Scene();
     Vector3* color = ChosenColor();
     const int index = nSlider - 24;

@@ -16,7 +16,8 @@ class CDlgSceneSettings;
 // Dialog 132, "Szeneneinstellungen": seven flat toggle buttons switch the
 // grids, the mouse markers and the three debug drawings (bits of the scene's
 // m_showFlags) at once; the five scene colours are set with three sliders of
-// 0 to 100 (red, green, blue in hundredths, shown truncated).
+// 0 to 100 (red, green, blue in hundredths, shown truncated), labelled "R",
+// "G", "B", each with its value beside it ("28 %").
 //
 // While the window is up it follows m_showFlags changed elsewhere and redraws
 // ten times a second (timer 104), except while its colour list is dropped
@@ -59,6 +60,8 @@ private:
     void OnToggle(int nId);
     void OnColorSelected();
     void Colour(int nSlider);
+    // The sliders' positions in the value labels beside them.
+    void ShowValues();
     void Close();
     // The scene colour named by m_strColorName, or null.
     Vector3* ChosenColor() const;

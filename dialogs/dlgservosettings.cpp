@@ -35,10 +35,12 @@ void CDlgServoSettings::DoDataExchange(CDataExchange& dx)
 {
     dx.ComboText(IDC_SERVO_LIST, m_strServo);
     dx.Float(IDC_ANGLE, m_fAngle);
+    // The housing pose is shown to two decimals; a field left as shown
+    // keeps its exact value, so "Update" changes only what was typed.
     for (int i = 0; i < 3; ++i)
-        dx.Float(IDC_ORIENTATION_A + i, m_orientation[i]);
+        dx.Float(IDC_ORIENTATION_A + i, m_orientation[i], 2);
     for (int i = 0; i < 3; ++i)
-        dx.Float(IDC_POSITION_X + i, m_position[i]);
+        dx.Float(IDC_POSITION_X + i, m_position[i], 2);
     dx.Float(IDC_START_ANGLE, m_fStartAngle);
     dx.Float(IDC_ARM_LENGTH, m_fArmLength);
     dx.Radio(IDC_SOLUTION_1, IDC_SOLUTION_2, m_nUsedAngle);
@@ -94,8 +96,8 @@ void CDlgServoSettings::Refresh(bool bRead)
             bFound = true;
             const Vector3& p = servo->m_position;
             const Vector3& o = servo->m_orientation;
-            m_position = {RoundTo(p.x, 2), RoundTo(p.y, 2), RoundTo(p.z, 2)};
-            m_orientation = {RoundTo(o.x, 2), RoundTo(o.y, 2), RoundTo(o.z, 2)};
+            m_position = {p.x, p.y, p.z};
+            m_orientation = {o.x, o.y, o.z};
             m_fAngle = servo->m_fAngle;
             m_fStartAngle = servo->m_fStartAngle;
             m_fArmLength = servo->m_fArmLength;

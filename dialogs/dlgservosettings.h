@@ -18,7 +18,8 @@ class CDlgServoSettings;
 // of the two angle solutions it uses, and its angle. "Update" (or Enter)
 // applies the fields and recomputes the angle for the current platform pose,
 // which replaces a typed angle when the pose is reachable; the solution
-// buttons act at once. Nothing is sent to the machine.
+// buttons act at once. Nothing is sent to the machine. The housing pose is
+// shown to two decimals; a field left as shown keeps its exact value.
 //
 // Opening the window starts at the first servo in name order; without
 // servos every control is disabled.

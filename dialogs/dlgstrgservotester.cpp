@@ -50,6 +50,12 @@ CDlgStrgServoTester::CDlgStrgServoTester(CSerialCom& link, QWidget* parent)
     connect(m_pSlowTimer, &QTimer::timeout, this, &CDlgStrgServoTester::Refresh);
     connect(m_pUi->ctl1022, &QAbstractButton::clicked, this, &CDlgStrgServoTester::OnConnect);
 
+    // The angle texts are as wide as the widest angle (a sign and three
+    // digits) from the start, so a column never widens when an angle gains a
+    // digit and the sliders stay where they are.
+    for (QLabel* angle : {m_pUi->ctl32, m_pUi->ctl33, m_pUi->ctl34, m_pUi->ctl35, m_pUi->ctl36, m_pUi->ctl37})
+        angle->setMinimumWidth(angle->fontMetrics().horizontalAdvance(QStringLiteral("-888")));
+
     m_sliders = {m_pUi->ctl24, m_pUi->ctl25, m_pUi->ctl26, m_pUi->ctl27, m_pUi->ctl28, m_pUi->ctl29};
     for (int i = 0; i < 6; ++i) {
         m_sliders[i]->setRange(0, kMaxPosition);

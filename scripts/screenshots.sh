@@ -5,6 +5,7 @@
 # the pictures show the dialogs as the program has them now.
 #   bash scripts/screenshots.sh            (builds the program first)
 #   bash scripts/screenshots.sh servos     (only the pictures named)
+#   bash scripts/screenshots.sh laptop     (the whole 1366x768 screen)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KELMARIND_BUILD:-$root/build}"
@@ -34,14 +35,18 @@ shots=(
   "info 57664"
 )
 
+# "laptop" (below) is the one picture of the whole screen.
+laptop=1
 if [ $# -gt 0 ]; then
   wanted=()
+  laptop=0
+  for name in "$@"; do [ "$name" = laptop ] && laptop=1; done
   for shot in "${shots[@]}"; do
     for name in "$@"; do
       [ "${shot% *}" = "$name" ] && wanted+=("$shot")
     done
   done
-  [ ${#wanted[@]} -gt 0 ] || { echo "screenshots: no picture named $*" >&2; exit 2; }
+  [ ${#wanted[@]} -gt 0 ] || [ "$laptop" -eq 1 ] || { echo "screenshots: no picture named $*" >&2; exit 2; }
   shots=("${wanted[@]}")
 fi
 
@@ -62,5 +67,24 @@ for shot in "$@"; do
   echo "screenshots: $out/$name.png"
 done
 INNER
-EXAMPLES="$root/examples" xvfb-run -a -s "-screen 0 1280x1024x24" \
-  bash "$work/run.sh" "$build/app/kelmarind" "$work" "$out" "${shots[@]}"
+if [ ${#shots[@]} -gt 0 ]; then
+  EXAMPLES="$root/examples" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    bash "$work/run.sh" "$build/app/kelmarind" "$work" "$out" "${shots[@]}"
+fi
+
+# A laptop's screen: the main window and the object dialog side by side on
+# 1366x768 under a window manager, taken whole.
+if [ "$laptop" -eq 1 ]; then
+  cat >"$work/laptop.sh" <<'INNER'
+set -euo pipefail
+binary="$1"; work="$2"; out="$3"
+openbox >/dev/null 2>&1 &
+rm -rf "$work/demo"; cp -r "$EXAMPLES" "$work/demo"
+(cd "$work/demo" && KELMARIND_SCREENSHOT="$out/laptop.png" KELMARIND_SCREENSHOT_SCREEN=1 \
+   KELMARIND_SCREENSHOT_DELAY=6000 KELMARIND_SCREENSHOT_COMMAND=32902 "$binary" >/dev/null 2>"$work/laptop.err") \
+  || { cat "$work/laptop.err" >&2; echo "screenshots: laptop FAILED" >&2; exit 1; }
+echo "screenshots: $out/laptop.png"
+INNER
+  EXAMPLES="$root/examples" xvfb-run -a -s "-screen 0 1366x768x24" \
+    bash "$work/laptop.sh" "$build/app/kelmarind" "$work" "$out"
+fi

@@ -294,7 +294,7 @@ TEST_F(KeyboardDialogFrameTest, NewThirteenKeysAndOkWithTheBoxAreSavedAndLoadedA
     CaptureFromNew(keys);
     ASSERT_TRUE(WaitUntil([this] { return !Dialog().IsCaptureSequenceRunning(); }));
     EXPECT_EQ(Control<QLineEdit>(1174)->text(), "F");
-    EXPECT_EQ(Control<QLineEdit>(1186)->text(), "End");
+    EXPECT_EQ(Control<QLineEdit>(1186)->text(), "Ende");  // the key's German name
     Control<QCheckBox>(1187)->setChecked(true);
     Click(1);
     EXPECT_FALSE(Dialog().isVisible());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include <QDialog>
 #include <QLineEdit>
 
@@ -149,5 +152,114 @@ TEST(DataExchange, StopsAtTheFirstFieldWithoutANumber)
         EXPECT_EQ(d.c, c.badId == 1002 ? 3.5f : 9.0f) << "a field after the bad one keeps its old value";
         EXPECT_EQ(d.n, 10);
         EXPECT_EQ(d.dialog.focusWidget(), d.Edit(c.badId));
+        EXPECT_EQ(d.Edit(c.badId)->selectedText(), "abc") << "ready to be typed over";
+    }
+}
+
+// A field whose text is left as it was shown gives back the exact value it
+// was shown for, though the text holds six digits or fewer decimals; a text
+// the user changed is read as it stands.
+TEST(DataExchange, AFieldLeftAsShownKeepsItsValueBitForBit)
+{
+    struct Case {
+        float value;
+        int decimals;  // -1: six significant digits
+        const char* shown;
+        const char* typed;  // nullptr: left as shown
+        float read;
+    };
+    const Case cases[] = {
+        {-5.142f, 2, "-5.14", nullptr, -5.142f},
+        {6.128f, 2, "6.13", nullptr, 6.128f},
+        {0.75f, 1, "0.8", nullptr, 0.75f},
+        {1.0f / 3.0f, -1, "0.333333", nullptr, 1.0f / 3.0f},
+        {1234567.89f, -1, "1.23457e+06", nullptr, 1234567.89f},
+        {0.1f + 1e-8f, -1, "0.1", nullptr, 0.1f + 1e-8f},
+        {-5.142f, 2, "-5.14", "-5.13", -5.13f},
+        {1.0f / 3.0f, -1, "0.333333", "0.333333 ", 0.333333f},
+        {6.128f, 2, "6.13", "7,5", 7.0f},
+    };
+    CFakeMessageBox messages;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TheQtApp();
+        QDialog dialog;
+        auto* edit = new QLineEdit(&dialog);
+        edit->setObjectName(QStringLiteral("ctl1001"));
+        float value = c.value;
+        {
+            CDataExchange dx(&dialog, false);
+            dx.Float(1001, value, c.decimals);
+        }
+        EXPECT_EQ(edit->text().toStdString(), c.shown);
+        if (c.typed)
+            edit->setText(QString::fromUtf8(c.typed));
+        // The exchange runs both ways more than once, as a dialog's refresh does.
+        for (int pass = 0; pass < 2; ++pass) {
+            CDataExchange read(&dialog, true);
+            read.Float(1001, value, c.decimals);
+            EXPECT_FALSE(read.Failed());
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(c.read))
+                << value << " read, " << c.read << " expected";
+        }
+    }
+    EXPECT_EQ(messages.Count(), 0u);
+}
+
+// A number outside a field's range is refused like a text that is no
+// number: its message, the focus on it with its text selected, the field
+// and the later ones keep their values. The bounds themselves are allowed.
+TEST(DataExchange, RefusesANumberOutsideTheFieldsRange)
+{
+    const char* const kFloatRange = "Geben Sie eine Zahl zwischen 0 und 10 ein.";
+    const char* const kIntRange = "Geben Sie eine ganze Zahl zwischen 0 und 1000 ein.";
+    struct Case {
+        int id;
+        const char* text;
+        const char* message;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {1001, "-1", kFloatRange},
+        {1001, "10.5", kFloatRange},
+        {1001, "1e39", kFloatRange},  // infinite as a float
+        {1001, "0", nullptr},
+        {1001, "10", nullptr},
+        {1001, "x", "Geben Sie eine Zahl ein."},
+        {1004, "99999999999", kIntRange},
+        {1004, "1001", kIntRange},
+        {1004, "-3", kIntRange},
+        {1004, "0", nullptr},
+        {1004, "1000", nullptr},
+        {1004, "", "Geben Sie eine ganze Zahl ein."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CFakeMessageBox messages;
+        DialogWithEdits d;
+        d.dialog.show();
+        d.Edit(1001)->setText("7");
+        d.Edit(1004)->setText("11");
+        d.Edit(1002)->setText("8");
+        d.Edit(c.id)->setText(QString::fromUtf8(c.text));
+
+        CDataExchange dx(&d.dialog, true);
+        dx.Float(1001, d.a, 0.0f, 10.0f);
+        dx.Int(1004, d.n, 0, 1000);
+        dx.Float(1002, d.b);
+        if (!c.message) {
+            EXPECT_FALSE(dx.Failed());
+            EXPECT_EQ(messages.Count(), 0u);
+            EXPECT_EQ(c.id == 1001 ? d.a : static_cast<float>(d.n), std::stof(c.text));
+            continue;
+        }
+        EXPECT_TRUE(dx.Failed());
+        EXPECT_EQ(dx.OutOfRange(), std::string(c.message).find("zwischen") != std::string::npos);
+        ASSERT_EQ(messages.Count(), 1u);
+        EXPECT_EQ(messages.Messages()[0].text, c.message);
+        EXPECT_EQ(d.a, c.id == 1001 ? 1.5f : 7.0f);
+        EXPECT_EQ(d.n, 10);
+        EXPECT_EQ(d.b, 2.5f) << "a field after the refused one keeps its value";
+        EXPECT_EQ(d.dialog.focusWidget(), d.Edit(c.id));
+        EXPECT_EQ(d.Edit(c.id)->selectedText().toStdString(), c.text);
     }
 }

@@ -153,3 +153,64 @@ TEST_F(DlgConfigJoystickTest, WithoutAJoystickOkOnlyCloses)
     EXPECT_EQ(theJoystick, nullptr);
     EXPECT_EQ(m_box.Count(), 0u);
 }
+
+// A number outside a field's range is refused whole: its message, the focus
+// on the field with its text selected, the dialog stays open and the
+// joystick keeps all three values, also in what it stores at its end.
+// Before, 99999999999 became a period of 2147483647 ms without a word.
+TEST_F(DlgConfigJoystickTest, ANumberOutOfRangeIsRefusedAndNothingIsGiven)
+{
+    const char* const kSpeed = "Geben Sie eine Zahl zwischen 0 und 10 ein.";
+    const char* const kPeriod = "Geben Sie eine ganze Zahl zwischen 0 und 1000 ein.";
+    struct testCase {
+        int nField;
+        const char* text;
+        const char* message;
+    };
+    const testCase cases[] = {
+        {1205, "99999999999", kPeriod},
+        {1205, "1001", kPeriod},
+        {1204, "-0.5", kSpeed},
+        {1203, "-2", kSpeed},
+        {1203, "11", kSpeed},
+        {1204, "1e40", kSpeed},
+    };
+    for (const testCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::size_t before = m_box.Count();
+        m_dialog.OpenWindow();
+        Type(1203, "3");
+        Type(1204, "4");
+        Type(1205, "7");
+        Type(c.nField, c.text);
+        Click(1);
+        ASSERT_EQ(m_box.Count(), before + 1);
+        EXPECT_EQ(m_box.Messages().back().text, c.message);
+        EXPECT_TRUE(m_dialog.isVisible());
+        EXPECT_TRUE(theJoystickDialogOpen);
+        EXPECT_EQ(m_dialog.focusWidget(), Edit(c.nField));
+        EXPECT_EQ(Edit(c.nField)->selectedText().toStdString(), c.text);
+        EXPECT_FLOAT_EQ(m_joystick->m_translationFactor, 1.5f);
+        EXPECT_FLOAT_EQ(m_joystick->m_rotationFactor, 0.25f);
+        EXPECT_EQ(m_joystick->m_sleepTime, 20);
+
+        // Corrected, OK gives the joystick what stands in the fields.
+        Type(c.nField, c.nField == 1205 ? "1000" : "0");
+        Click(1);
+        EXPECT_FALSE(m_dialog.isVisible());
+        EXPECT_EQ(m_box.Count(), before + 1);
+        EXPECT_FLOAT_EQ(m_joystick->m_translationFactor, c.nField == 1203 ? 0.0f : 3.0f);
+        EXPECT_FLOAT_EQ(m_joystick->m_rotationFactor, c.nField == 1204 ? 0.0f : 4.0f);
+        EXPECT_EQ(m_joystick->m_sleepTime, c.nField == 1205 ? 1000 : 7);
+        m_joystick->m_translationFactor = 1.5f;
+        m_joystick->m_rotationFactor = 0.25f;
+        m_joystick->m_sleepTime = 20;
+    }
+
+    m_dialog.OpenWindow();
+    Type(1205, "99999999999");
+    Click(1);
+    m_dialog.CloseWindow();
+    m_joystick.reset();
+    EXPECT_EQ(m_ini.GetInt("joystick", "sleeptime"), 20);
+}

@@ -30,6 +30,15 @@ protected:
     }
 
     QComboBox* List() { return Control<QComboBox>(m_dialog, CDlgObjectSettings::IDC_OBJECT_LIST); }
+    // The edit numbered nId that the dialog's own window shows, whatever
+    // other windows hold a control of that number.
+    QLineEdit* ShownEdit(int nId)
+    {
+        for (QLineEdit* edit : m_dialog.findChildren<QLineEdit*>(QStringLiteral("ctl%1").arg(nId)))
+            if (edit->window() == &m_dialog)
+                return edit;
+        return nullptr;
+    }
     QStringList Names()
     {
         QStringList names;
@@ -101,6 +110,34 @@ TEST_F(ObjectDialogTest, TheColourShowsToOneDecimalAndUpdateStoresThat)
     EXPECT_FLOAT_EQ(m_pGround->GetPosition().x, 4.5f);
 }
 
+TEST_F(ObjectDialogTest, EveryColourEditShowsTheSelectedObjectAndUpdateAppliesIt)
+{
+    FindObject("plattform_object")->SetColor(0.2f, 0.4f, 0.6f, 0.8f);
+    m_dialog.OpenWindow();
+    struct row {
+        int nId;
+        const char* typed;
+        float value;
+        const char* shownForPlattform;
+    };
+    const row rows[] = {
+        {1110, "0.1", 0.1f, "0.2"}, {1111, "0.9", 0.9f, "0.4"}, {1112, "0.3", 0.3f, "0.6"}, {1113, "0.5", 0.5f, "0.8"}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const row& r = rows[i];
+        SCOPED_TRACE(r.nId);
+        Select("grundplatte");
+        ASSERT_NE(ShownEdit(r.nId), nullptr);
+        ShownEdit(r.nId)->setText(QString::fromUtf8(r.typed));
+        Click(CDlgObjectSettings::IDC_UPDATE);
+        EXPECT_FLOAT_EQ(m_pGround->GetColor()[i], r.value);
+        EXPECT_EQ(ShownEdit(r.nId)->text().toStdString(), r.typed);
+        // Another object shows its own value, not what was typed.
+        Select("plattform_object");
+        EXPECT_EQ(ShownEdit(r.nId)->text().toStdString(), r.shownForPlattform);
+    }
+    EXPECT_EQ(m_box.Count(), 0u);
+}
+
 TEST_F(ObjectDialogTest, TheSwitchesActAtOnce)
 {
     m_dialog.OpenWindow();
@@ -129,6 +166,8 @@ TEST_F(ObjectDialogTest, AddCreatesAGreyObjectAtTheOriginAndSelectsIt)
     EXPECT_TRUE(table->GetShowOrigin());
     EXPECT_FALSE(table->GetShowGeometry());
     EXPECT_EQ(List()->currentText(), QStringLiteral("Tisch"));
+    // Every field of the new object holds a number: nothing to complain about.
+    EXPECT_EQ(m_box.Count(), 0u);
     QStringList sorted = Names();
     sorted.sort(Qt::CaseInsensitive);
     EXPECT_EQ(Names(), sorted);
