@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,14 @@ protected:
         frame.OnCommand(nCommand);
         if (!QTest::qWaitForWindowExposed(&dialog, 5000))
             return false;
-        dialog.activateWindow();
-        return QTest::qWaitForWindowActive(&dialog, 5000);
+        // Through the window manager, which raises it too: a dialog opened
+        // without a click of the user's can stay behind the main window.
+        // Asked again until it is: the window manager may not manage the
+        // window yet when it is first shown.
+        return WaitUntil([&dialog] {
+            Type("windowactivate --sync " + std::to_string(dialog.winId()));
+            return QTest::qWaitForWindowActive(&dialog, 500);
+        });
     }
 };
 
@@ -114,8 +121,9 @@ TEST_F(DialogsFrameTest, AfterAFieldsMessageTheNextKeysGoToTheFieldNotToTheMachi
         const Vector3 position = Position();
         const Vector3 orientation = Orientation();
 
-        ASSERT_TRUE(Click(field));
-        ASSERT_TRUE(WaitUntil([&] { return field->hasFocus(); }));
+        // Clicked again until it has the focus: the first click can land
+        // while the window manager still places the dialog.
+        ASSERT_TRUE(WaitUntil([&] { return field->hasFocus() || (Click(field) && field->hasFocus()); }));
         ASSERT_TRUE(Type("key ctrl+a type abc"));
         ASSERT_TRUE(WaitUntil([&] { return field->text() == "abc"; }));
 
