@@ -20,9 +20,9 @@ namespace {
 
 const char* const kPassive = "passiv";
 
-std::array<float, 3> Rounded(const Vector3& v, int n)
+std::array<float, 3> ToArray(const Vector3& v)
 {
-    return {RoundTo(v.x, n), RoundTo(v.y, n), RoundTo(v.z, n)};
+    return {v.x, v.y, v.z};
 }
 
 Vector3 ToVector(const std::array<float, 3>& a)
@@ -59,18 +59,20 @@ CDlgObjectSettings::~CDlgObjectSettings() = default;
 void CDlgObjectSettings::DoDataExchange(CDataExchange& dx)
 {
     dx.ComboText(IDC_OBJECT_LIST, m_strObject);
+    // Shown rounded (two decimals, colours one); a field left as shown
+    // gives its exact value back.
     for (int i = 0; i < 3; ++i)
-        dx.Float(IDC_POSITION_X + i, m_position[i]);
+        dx.Float(IDC_POSITION_X + i, m_position[i], 2);
     for (int i = 0; i < 3; ++i)
-        dx.Float(IDC_POSITION_X + 3 + i, m_positionOffset[i]);
+        dx.Float(IDC_POSITION_X + 3 + i, m_positionOffset[i], 2);
     for (int i = 0; i < 3; ++i)
-        dx.Float(IDC_ORIENTATION_A + i, m_orientation[i]);
+        dx.Float(IDC_ORIENTATION_A + i, m_orientation[i], 2);
     for (int i = 0; i < 3; ++i)
-        dx.Float(IDC_ORIENTATION_A + 3 + i, m_orientationOffset[i]);
+        dx.Float(IDC_ORIENTATION_A + 3 + i, m_orientationOffset[i], 2);
     dx.Check(IDC_SHOW_ORIGIN, m_nShowOrigin);
     dx.Check(IDC_SHOW_GEOMETRY, m_nShowGeometry);
     for (int i = 0; i < 4; ++i)
-        dx.Float(IDC_COLOR_R + i, m_color[i]);
+        dx.Float(IDC_COLOR_R + i, m_color[i], 1);
     dx.Text(IDC_GEOMETRY_FILE, m_strGeometryFile);
 }
 
@@ -122,13 +124,13 @@ void CDlgObjectSettings::Refresh(bool bRead)
         if (const COpenGLObject* object = FindObject(m_strObject)) {
             bFound = true;
             bPassive = object->GetType() == kPassive;
-            m_position = Rounded(object->GetPosition(), 2);
-            m_positionOffset = Rounded(object->GetPositionOffset(), 2);
-            m_orientation = Rounded(object->GetOrientation(), 2);
-            m_orientationOffset = Rounded(object->GetOrientationOffset(), 2);
+            m_position = ToArray(object->GetPosition());
+            m_positionOffset = ToArray(object->GetPositionOffset());
+            m_orientation = ToArray(object->GetOrientation());
+            m_orientationOffset = ToArray(object->GetOrientationOffset());
             const std::array<float, 4> color = object->GetColor();
             for (int i = 0; i < 4; ++i)
-                m_color[i] = RoundTo(color[i], 1);
+                m_color[i] = color[i];
             m_nShowOrigin = object->GetShowOrigin() ? 1 : 0;
             m_nShowGeometry = object->GetShowGeometry() ? 1 : 0;
             m_strGeometryFile = object->GetGeometryFile();

@@ -95,8 +95,11 @@ TEST_F(ObjectDialogTest, OwnedObjectsKeepTheirPoseAndCannotBeDeleted)
     }
 }
 
-TEST_F(ObjectDialogTest, TheColourShowsToOneDecimalAndUpdateStoresThat)
+TEST_F(ObjectDialogTest, TheColourShowsToOneDecimalAndUpdateKeepsWhatWasNotEdited)
 {
+    m_pGround->SetColor(0.314f, 0.666f, 1.0f, 1.0f);
+    m_pGround->SetPositionOffset({0.125f, -5.142f, 6.128f});
+    const std::array<float, 4> color = m_pGround->GetColor();
     m_dialog.OpenWindow();
     Select("grundplatte");
     EXPECT_EQ(Text(m_dialog, 1110), "0.3");
@@ -105,8 +108,10 @@ TEST_F(ObjectDialogTest, TheColourShowsToOneDecimalAndUpdateStoresThat)
     EXPECT_EQ(Text(m_dialog, 1113), "1");
     Type(m_dialog, 1080, "4.5");
     QTest::keyClick(&m_dialog, Qt::Key_Return);
-    const std::array<float, 4> expected{0.3f, 0.7f, 1.0f, 1.0f};
-    EXPECT_EQ(m_pGround->GetColor(), expected);
+    // Bit for bit: only the edited field changes.
+    EXPECT_EQ(m_pGround->GetColor(), color);
+    EXPECT_EQ(m_pGround->GetPositionOffset().y, -5.142f);
+    EXPECT_EQ(m_pGround->GetPositionOffset().z, 6.128f);
     EXPECT_FLOAT_EQ(m_pGround->GetPosition().x, 4.5f);
 }
 
