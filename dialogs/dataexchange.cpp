@@ -220,18 +220,8 @@ void CDataExchange::Float(int nId, float& value, float fMinimum, float fMaximum)
 
 void CDataExchange::Int(int nId, int& value)
 {
-    QWidget* pControl = Control(nId);
-    if (m_bFailed || !pControl)
-        return;
-    if (!m_bSaveAndValidate) {
-        SetControlText(pControl, FormatInt(value));
-        return;
-    }
-    int read = 0;
-    if (ReadLeadingInt(ControlText(pControl), read))
-        value = read;
-    else
-        Fail(pControl, kNoInteger);
+    // Every number an int holds is in range: only "no number" fails.
+    Int(nId, value, INT_MIN, INT_MAX);
 }
 
 void CDataExchange::Int(int nId, int& value, int nMinimum, int nMaximum)
