@@ -4,7 +4,7 @@
 // its part's time (p50, p99, max) and the machine's load.
 //
 // One batch takes 43.75 ms of line time at 9600 baud, and the link writer
-// paces batches to the line, replacing a waiting pose with a newer one. Parts
+// paces batches to the line, replacing a waiting pose with a newer one. Poses
 // closer than that are rightly merged, so the parts here are 50 ms apart:
 // every part's batch must be sent, and its lateness is the playback's own
 // timing (the wait, the move and the hand-over) plus the writer's wake-up.

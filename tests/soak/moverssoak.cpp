@@ -1,7 +1,7 @@
 // kelmarind_soak_movers: the real program on the demo hexapod, moved by three
 // movers at once for a bounded time, for scripts/soak-movers.sh:
 //
-//   - a long playback (F6, parts 50 ms apart),
+//   - a long playback (F6, a recorded pose every 50 ms),
 //   - the remote keypad at the line's rate (presses and releases of "left"
 //     and "right", back to back, 960 bytes a second as at 9600 baud),
 //   - keys typed into the window (xdotool, every 50 ms).
