@@ -254,7 +254,6 @@ void CVirtualController::Process(const char* pData, std::size_t nCount, Clock::t
         }
         errors = m_decoder.TakeErrors();
         m_nReceived += nCount;
-        m_nBatches += batches.size();
         m_report.nBytes += nCount;
         m_report.nBatches += batches.size();
         if (m_bKeepHistory) {
@@ -280,6 +279,15 @@ void CVirtualController::Process(const char* pData, std::size_t nCount, Clock::t
                 batchHandler(batches[b]);
             ++b;
         }
+    }
+    // Counted only now, so whoever waits for a batch also sees what its
+    // handler did with it.
+    if (!batches.empty()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_nBatches += batches.size();
+        }
+        m_changed.notify_all();
     }
 }
 
