@@ -57,14 +57,34 @@ void CAppMotionOutput::RecorderCommand(int nCommand)
 
 void CAppMotionOutput::StatusText(const std::string& text)
 {
-    auto show = [text] {
-        if (CMainFrame* frame = FindMainFrame())
-            frame->SetMessageText(QString::fromStdString(text));
-    };
-    if (OnUserInterfaceThread())
-        show();
-    else
-        QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+    if (OnUserInterfaceThread()) {
+        ShowStatus(text);
+        return;
+    }
+    // A stream of poses from another thread asks for one text per pose;
+    // only the newest is worth showing, so one queued call carries it.
+    {
+        std::lock_guard<std::mutex> lock(m_statusMutex);
+        m_strPendingStatus = text;
+        if (m_bStatusPending)
+            return;
+        m_bStatusPending = true;
+    }
+    QMetaObject::invokeMethod(this, [this] {
+        std::string newest;
+        {
+            std::lock_guard<std::mutex> lock(m_statusMutex);
+            newest.swap(m_strPendingStatus);
+            m_bStatusPending = false;
+        }
+        ShowStatus(newest);
+    }, Qt::QueuedConnection);
+}
+
+void CAppMotionOutput::ShowStatus(const std::string& text)
+{
+    if (CMainFrame* frame = FindMainFrame())
+        frame->SetMessageText(QString::fromStdString(text));
 }
 
 void CAppMotionOutput::PoseChanged()

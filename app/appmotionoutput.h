@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include <QObject>
@@ -37,6 +38,7 @@ public:
 
 private:
     void Redraw();
+    void ShowStatus(const std::string& text);
 
     // Atomic: a playback's last steps may still record while the recorder
     // is taken away.
@@ -45,4 +47,8 @@ private:
     // for nothing more.
     std::atomic<bool> m_bRedrawPending{false};
     QTimer* m_pRedrawTimer = nullptr;
+    // The newest text from another thread that waits for its queued call.
+    std::mutex m_statusMutex;
+    std::string m_strPendingStatus;
+    bool m_bStatusPending = false;
 };

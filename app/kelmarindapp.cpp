@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@
 #include "app/qtplaybackhost.h"
 #include "dialogs/aboutdlg.h"
 #include "dialogs/modelessdialog.h"
+#include "app/networkhost.h"
+#include "net/networkserver.h"
 #include "link/servocommands.h"
 #include "model/linuxsound.h"
 #include "model/motioncore.h"
@@ -145,9 +148,19 @@ CKelmarindApp::~CKelmarindApp()
 {
     m_pSignalNotifier.reset();
     m_pWindowWatch.reset();
+    // Kept only when the network was started, so its settings were read.
+    const std::optional<networkSettings> network =
+        m_pNetwork ? std::optional<networkSettings>(m_pNetwork->Settings()) : std::nullopt;
+    if (m_pMainFrame)
+        m_pMainFrame->m_dlgNetwork.SetServer(nullptr);
+    m_pNetwork.reset();
+    m_pNetworkHost.reset();
     DestroyRecorder();
     // The store is the configuration again (no script): the dialogs' places
-    // go into it.
+    // and the network's settings go into it. A configuration that never had
+    // the network's section gets it only when the settings were changed.
+    if (network && (theIniFile.SectionExists("network") || !(*network == networkSettings{})))
+        WriteNetworkSettings(theIniFile, *network);
     if (m_pMainFrame) {
         for (const CModelessDialog* dialog : m_pMainFrame->findChildren<CModelessDialog*>())
             dialog->StorePlace();
@@ -218,6 +231,7 @@ bool CKelmarindApp::InitInstance()
     const int port = theIniFile.GetInt("COM", "port");
     if (theIniFile.GetInt("COM", "connect") > 0)
         m_serialCom.OpenPort(port);
+    StartNetwork();
 
     ScheduleScreenshot();
     return true;
@@ -292,6 +306,17 @@ void CKelmarindApp::CreateRecorder()
     m_pPlaybackHost->SetRecorder(m_pRecorder.get());
     m_pMotionOutput->SetRecorder(m_pRecorder.get());
     CMainFrame::SetScriptExistsHook([] { return !RecorderIdle(); });
+}
+
+void CKelmarindApp::StartNetwork()
+{
+    m_pNetworkHost = std::make_unique<CAppNetworkHost>(m_pRecorder.get());
+    m_pNetwork = std::make_unique<CNetworkServer>(*m_pMotionCore, &m_serialCom, m_pNetworkHost.get());
+    m_pMainFrame->m_dlgNetwork.SetServer(m_pNetwork.get());
+    const networkSettings settings = ReadNetworkSettings(theIniFile);
+    std::string problem;
+    if (settings.Enabled() && !m_pNetwork->Start(settings, problem))
+        ShowMessage(problem, MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void CKelmarindApp::DestroyRecorder()

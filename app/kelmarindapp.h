@@ -10,6 +10,8 @@ class CMainFrame;
 class CMotionCore;
 class CQtPlaybackHost;
 class CRecorder;
+class CAppNetworkHost;
+class CNetworkServer;
 class IMessageBox;
 class ISound;
 class QObject;
@@ -95,6 +97,8 @@ private:
     // link's writer (in command units of each servo).
     void ApplyMotionLimits();
     void CreateRecorder();
+    // Section "network": listens as it says; a problem is told once.
+    void StartNetwork();
     void DestroyRecorder();
     void WatchSignals();
     bool m_bEventLoopRunning = false;
@@ -112,6 +116,10 @@ private:
     std::unique_ptr<CQtPlaybackHost> m_pPlaybackHost;
     std::unique_ptr<CRecorder> m_pRecorder;
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    // Stopped first at exit: its thread moves through the core and asks the
+    // window for the recorder's commands.
+    std::unique_ptr<CAppNetworkHost> m_pNetworkHost;
+    std::unique_ptr<CNetworkServer> m_pNetwork;
     std::unique_ptr<QSocketNotifier> m_pSignalNotifier;
     std::unique_ptr<QTranslator> m_pQtTranslation;
     // Watches every window of the program (modal placing, Esc in 3D mode);

@@ -98,6 +98,7 @@ CMainFrame::CMainFrame(CSerialCom& link)
       m_dlgSceneNavigation(this),
       m_dlgStrgServoTester(link, this),
       m_dlgStrgSettings(link, this),
+      m_dlgNetwork(this),
       m_dlgSceneSettings(this),
       m_dlgConfigKeyboard(this),
       m_dlgConfigJoystick(this),
@@ -266,6 +267,8 @@ void CMainFrame::CreateMenu()
     settings->addAction(AddAction(ID_SETTINGS_OBJECTS, "&Objekte (passiv) …", nullptr, true));
     settings->addAction(AddAction(ID_SETTINGS_SERVOS, "&Servos (aktiv) …", nullptr, true));
     settings->addAction(AddAction(ID_SETTINGS_PLATTFORM, "&Plattform (aktiv) …", nullptr, false));
+    settings->addSeparator();
+    settings->addAction(AddAction(ID_SETTINGS_NETWORK, "&Netzwerk …", nullptr, true));
 
     QMenu* control = addMenu("&Steuerung");
     control->addAction(AddAction(ID_CONTROL_SERVOTESTER, "Servo&tester …", nullptr, true));
@@ -411,6 +414,7 @@ void CMainFrame::OnCommand(int nId)
     case ID_SETTINGS_OBJECTS:    ToggleDialog(m_dlgObjectSettings); break;
     case ID_SETTINGS_SERVOS:     ToggleDialog(m_dlgServoSettings); break;
     case ID_SETTINGS_PLATTFORM:  ToggleDialog(m_dlgPlattformSettings); break;
+    case ID_SETTINGS_NETWORK:    ToggleDialog(m_dlgNetwork); break;
     case ID_CONTROL_SERVOTESTER: ToggleDialog(m_dlgStrgServoTester); break;
     case ID_CONTROL_INTERFACE:   ToggleDialog(m_dlgStrgSettings); break;
     case ID_CONTROL_KEYBOARD:    ToggleDialog(m_dlgConfigKeyboard); break;
@@ -526,6 +530,7 @@ void CMainFrame::UpdateCommandUI()
     check(ID_SETTINGS_SERVOS, m_dlgServoSettings.IsOpen());
     check(ID_CONTROL_SERVOTESTER, m_dlgStrgServoTester.IsOpen());
     check(ID_CONTROL_INTERFACE, m_dlgStrgSettings.IsOpen());
+    check(ID_SETTINGS_NETWORK, m_dlgNetwork.IsOpen());
     check(ID_SERIAL_CONNECTION, m_link.IsOpen());
     const bool bStopped = theMotionCore && theMotionCore->IsStopped();
     check(ID_CONTROL_EMERGENCY_STOP, bStopped);

@@ -17,6 +17,7 @@
 #include "dialogs/dlgconfigkeyboard.h"
 #include "dialogs/dlginfo3dmaus.h"
 #include "dialogs/dlglightsettings.h"
+#include "dialogs/dlgnetwork.h"
 #include "dialogs/dlgobjectsettings.h"
 #include "dialogs/dlgplattformsettings.h"
 #include "dialogs/dlgscenenavigation.h"
@@ -59,6 +60,7 @@ enum FrameCommand {
     ID_SETTINGS_OBJECTS = 32902,
     ID_SETTINGS_SERVOS = 32903,
     ID_SETTINGS_PLATTFORM = 32904,
+    ID_SETTINGS_NETWORK = 32972,
     ID_CONTROL_SERVOTESTER = 32891,
     ID_CONTROL_INTERFACE = 32892,
     ID_CONTROL_KEYBOARD = 32934,
@@ -190,6 +192,7 @@ public:
     CDlgSceneNavigation m_dlgSceneNavigation;
     CDlgStrgServoTester m_dlgStrgServoTester;
     CDlgStrgSettings m_dlgStrgSettings;
+    CDlgNetwork m_dlgNetwork;
     CDlgSceneSettings m_dlgSceneSettings;
     CDlgConfigKeyboard m_dlgConfigKeyboard;
     CDlgConfigJoystick m_dlgConfigJoystick;

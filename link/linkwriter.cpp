@@ -292,8 +292,10 @@ void CLinkWriter::Run()
             if (kind != Kind::Bytes) {
                 CountBatch(written);
             }
-            if (kind == Kind::Pose)
+            if (kind == Kind::Pose) {
                 m_lastPose = out.pose;
+                m_lastPose.nWritten = ++m_nPosesWritten;
+            }
         }
         if (out.bLastOfItem) {
             Complete(next, result == WriteResult::Written);

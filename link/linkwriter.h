@@ -29,6 +29,7 @@ struct writtenPose {
     std::array<int, 6> values{};      // command values of servos 0 to 5
     std::uint64_t nTag = 0;           // as the pose was queued
     bool bWhole = false;              // the queued pose itself, not a step of a ramp toward it
+    unsigned long nWritten = 0;       // pose batches written by this writer, this one included
 };
 
 // The one way out to a serial line. Everything written to the link goes
@@ -194,5 +195,6 @@ private:
     unsigned long m_nDropped = 0;
     CServoShaper m_shaper;                     // the values last written, and the limits
     writtenPose m_lastPose;
+    unsigned long m_nPosesWritten = 0;
     std::thread m_thread;                      // started on the first Start
 };

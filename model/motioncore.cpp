@@ -20,6 +20,11 @@ constexpr const char* kNotFiniteText = "Pose ungültig (keine endliche Zahl): ni
 
 CMotionCore* theMotionCore = nullptr;
 
+std::string BoundsText(int nAxis)
+{
+    return std::string("Achse ") + AxisName(nAxis) + " außerhalb der Grenzen: Pose nicht gesendet";
+}
+
 std::string UnreachableText(int nServo)
 {
     return "Servo " + std::to_string(nServo) + " kann die Pose nicht erreichen";
@@ -50,44 +55,56 @@ IMotionOutput* CMotionCore::Output() const
 
 void CMotionCore::ExecuteCommand(int nCommand, float fFactor)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_pOutput)
-            m_pOutput->SetActiveMove(nCommand);
-    }
     if (nCommand >= ID_RECORD_RECORD && nCommand <= ID_RECORD_STOP) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_pOutput)
+                m_pOutput->SetActiveMove(nCommand);
+        }
         // Not under the lock: Stop waits for the playback thread, which moves.
         if (m_pOutput)
             m_pOutput->RecorderCommand(nCommand);
         return;
     }
-    if (nCommand < ID_MOVE_LEFT || nCommand > ID_MOVE_CENTER)
-        return;
+    MoveCommand(nCommand, fFactor);
+}
 
+moveOutcome CMotionCore::MoveCommand(int nCommand, float fFactor)
+{
+    moveOutcome outcome;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!thePlattform || RefuseLocked())
-            return;
-        const float dT = fFactor * thePlattform->m_fIncrTranslation;
-        const float dR = fFactor * thePlattform->m_fIncrRotation;
-
-        switch (nCommand) {
-        case ID_MOVE_LEFT:        MoveRelativeLocked(1, -dT, 0, 0, 0, 0, 0); break;
-        case ID_MOVE_RIGHT:       MoveRelativeLocked(1, dT, 0, 0, 0, 0, 0); break;
-        case ID_MOVE_UP:          MoveRelativeLocked(1, 0, dT, 0, 0, 0, 0); break;
-        case ID_MOVE_DOWN:        MoveRelativeLocked(1, 0, -dT, 0, 0, 0, 0); break;
-        case ID_MOVE_FORWARD:     MoveRelativeLocked(1, 0, 0, dT, 0, 0, 0); break;
-        case ID_MOVE_BACKWARD:    MoveRelativeLocked(1, 0, 0, -dT, 0, 0, 0); break;
-        case ID_ROTATE_Y_LEFT:    MoveRelativeLocked(1, 0, 0, 0, 0, dR, 0); break;
-        case ID_ROTATE_Y_RIGHT:   MoveRelativeLocked(1, 0, 0, 0, 0, -dR, 0); break;
-        case ID_ROTATE_X_BACK:    MoveRelativeLocked(1, 0, 0, 0, dR, 0, 0); break;
-        case ID_ROTATE_X_FORWARD: MoveRelativeLocked(1, 0, 0, 0, -dR, 0, 0); break;
-        case ID_ROTATE_Z_LEFT:    MoveRelativeLocked(1, 0, 0, 0, 0, 0, dR); break;
-        case ID_ROTATE_Z_RIGHT:   MoveRelativeLocked(1, 0, 0, 0, 0, 0, -dR); break;
-        case ID_MOVE_CENTER:      MoveToLocked(1, 0, 21, 0, 0, 0, 0); break;
-        }
+        if (m_pOutput)
+            m_pOutput->SetActiveMove(nCommand);
+        if (nCommand < ID_MOVE_LEFT || nCommand > ID_MOVE_CENTER || !thePlattform)
+            return outcome;
+        if (RefuseLocked())
+            return {moveOutcome::Result::Stopped};
+        outcome = MoveCommandLocked(nCommand, fFactor);
     }
     NotifyChanged();
+    return outcome;
+}
+
+moveOutcome CMotionCore::MoveCommandLocked(int nCommand, float fFactor)
+{
+    const float dT = fFactor * thePlattform->m_fIncrTranslation;
+    const float dR = fFactor * thePlattform->m_fIncrRotation;
+    switch (nCommand) {
+    case ID_MOVE_LEFT:        return MoveRelativeLocked(1, -dT, 0, 0, 0, 0, 0);
+    case ID_MOVE_RIGHT:       return MoveRelativeLocked(1, dT, 0, 0, 0, 0, 0);
+    case ID_MOVE_UP:          return MoveRelativeLocked(1, 0, dT, 0, 0, 0, 0);
+    case ID_MOVE_DOWN:        return MoveRelativeLocked(1, 0, -dT, 0, 0, 0, 0);
+    case ID_MOVE_FORWARD:     return MoveRelativeLocked(1, 0, 0, dT, 0, 0, 0);
+    case ID_MOVE_BACKWARD:    return MoveRelativeLocked(1, 0, 0, -dT, 0, 0, 0);
+    case ID_ROTATE_Y_LEFT:    return MoveRelativeLocked(1, 0, 0, 0, 0, dR, 0);
+    case ID_ROTATE_Y_RIGHT:   return MoveRelativeLocked(1, 0, 0, 0, 0, -dR, 0);
+    case ID_ROTATE_X_BACK:    return MoveRelativeLocked(1, 0, 0, 0, dR, 0, 0);
+    case ID_ROTATE_X_FORWARD: return MoveRelativeLocked(1, 0, 0, 0, -dR, 0, 0);
+    case ID_ROTATE_Z_LEFT:    return MoveRelativeLocked(1, 0, 0, 0, 0, 0, dR);
+    case ID_ROTATE_Z_RIGHT:   return MoveRelativeLocked(1, 0, 0, 0, 0, 0, -dR);
+    default:                  return MoveToLocked(1, 0, 21, 0, 0, 0, 0);  // ID_MOVE_CENTER
+    }
 }
 
 bool CMotionCore::MoveRelative(unsigned int n, float dx, float dy, float dz, float dB, float dA, float dC)
@@ -99,7 +116,7 @@ bool CMotionCore::MoveRelative(unsigned int n, float dx, float dy, float dz, flo
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!thePlattform || RefuseLocked())
             return false;
-        bSent = MoveRelativeLocked(n, dx, dy, dz, dB, dA, dC);
+        bSent = MoveRelativeLocked(n, dx, dy, dz, dB, dA, dC).Sent();
     }
     NotifyChanged();
     return bSent;
@@ -112,10 +129,54 @@ bool CMotionCore::MoveTo(unsigned int n, float x, float y, float z, float B, flo
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!thePlattform || RefuseLocked())
             return false;
-        bSent = MoveToLocked(n, x, y, z, B, A, C);
+        bSent = MoveToLocked(n, x, y, z, B, A, C).Sent();
     }
     NotifyChanged();
     return bSent;
+}
+
+moveOutcome CMotionCore::MoveToPose(const Pose& target)
+{
+    moveOutcome outcome;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!thePlattform)
+            return outcome;
+        if (RefuseLocked())
+            return {moveOutcome::Result::Stopped};
+        outcome = MoveToLocked(1, target.position.x, target.position.y, target.position.z,
+                               target.orientation.y, target.orientation.x, target.orientation.z);
+    }
+    NotifyChanged();
+    return outcome;
+}
+
+moveOutcome CMotionCore::MoveByPose(const Pose& delta)
+{
+    moveOutcome outcome;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!thePlattform)
+            return outcome;
+        if (RefuseLocked())
+            return {moveOutcome::Result::Stopped};
+        outcome = MoveRelativeLocked(1, delta.position.x, delta.position.y, delta.position.z,
+                                     delta.orientation.y, delta.orientation.x, delta.orientation.z);
+    }
+    NotifyChanged();
+    return outcome;
+}
+
+bool CMotionCore::HandedOverPose(std::uint64_t nTag, Pose& pose) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [tag, handed] : m_handedOver) {
+        if (tag == nTag) {
+            pose = handed;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CMotionCore::ApplyPose()
@@ -125,13 +186,13 @@ bool CMotionCore::ApplyPose()
         std::lock_guard<std::mutex> lock(m_mutex);
         if (RefuseLocked())
             return false;
-        bSent = ApplyPoseLocked();
+        bSent = ApplyPoseLocked().Sent();
     }
     NotifyChanged();
     return bSent;
 }
 
-bool CMotionCore::MoveRelativeLocked(unsigned int n, float dx, float dy, float dz, float dB, float dA, float dC)
+moveOutcome CMotionCore::MoveRelativeLocked(unsigned int n, float dx, float dy, float dz, float dB, float dA, float dC)
 {
     const float divisor = static_cast<float>(n);
     const bool bMove = dx != 0 || dy != 0 || dz != 0;
@@ -152,7 +213,7 @@ bool CMotionCore::MoveRelativeLocked(unsigned int n, float dx, float dy, float d
         Wrap(orientation.z, 0, 360);
     }
     if (RefuseNotFiniteLocked({position, orientation}))
-        return false;
+        return {moveOutcome::Result::NotFinite};
     if (bMove)
         thePlattform->SetPosition(position);
     if (bTurn)
@@ -160,7 +221,7 @@ bool CMotionCore::MoveRelativeLocked(unsigned int n, float dx, float dy, float d
     return ApplyPoseLocked();
 }
 
-bool CMotionCore::MoveToLocked(unsigned int n, float x, float y, float z, float B, float A, float C)
+moveOutcome CMotionCore::MoveToLocked(unsigned int n, float x, float y, float z, float B, float A, float C)
 {
     Wrap(B, 0, 360);
     Wrap(A, 0, 360);
@@ -182,32 +243,39 @@ bool CMotionCore::MoveToLocked(unsigned int n, float x, float y, float z, float 
         Wrap(C, 0, 360);
     }
     if (RefuseNotFiniteLocked({{x, y, z}, {A, B, C}}))
-        return false;
+        return {moveOutcome::Result::NotFinite};
     CPlattform::SetPositionXYZ(x, y, z);
     CPlattform::SetOrientationXYZ(A, B, C);
     return ApplyPoseLocked();
 }
 
-bool CMotionCore::ApplyPoseLocked()
+moveOutcome CMotionCore::ApplyPoseLocked()
 {
     ++m_nGeneration;
     if (!m_pOutput)
-        return false;
-    const std::string boundsProblem = BoundsProblemLocked();
-    int nResult = -1;
-    if (boundsProblem.empty()) {
+        return {};
+    moveOutcome outcome;
+    outcome.nAxis = AxisOutOfBoundsLocked();
+    if (outcome.nAxis >= 0) {
+        outcome.result = moveOutcome::Result::OutOfBounds;
+    } else {
         const std::uint64_t nTag = m_nNextTag++;
-        nResult = m_pOutput->SendAllServos(nTag);
-        if (nResult == 0)
+        const int nResult = m_pOutput->SendAllServos(nTag);
+        if (nResult == 0) {
+            outcome.result = moveOutcome::Result::Sent;
             RememberHandedOver(nTag);
+        } else if (nResult > 0) {
+            outcome.result = moveOutcome::Result::Unreachable;
+            outcome.nServo = nResult;
+        }
     }
     m_pOutput->RecordPose();
     // After the recording step, whose "Bereit" would hide it.
-    if (!boundsProblem.empty())
-        m_pOutput->StatusText(boundsProblem);
-    else if (nResult > 0)
-        m_pOutput->StatusText(UnreachableText(nResult));
-    return nResult == 0;
+    if (outcome.result == moveOutcome::Result::OutOfBounds)
+        m_pOutput->StatusText(BoundsText(outcome.nAxis));
+    else if (outcome.result == moveOutcome::Result::Unreachable)
+        m_pOutput->StatusText(UnreachableText(outcome.nServo));
+    return outcome;
 }
 
 bool CMotionCore::RefuseNotFiniteLocked(const Pose& pose)
@@ -259,9 +327,9 @@ bool CMotionCore::SendServoGroupLocked()
         m_pOutput->StatusText(UnreachableText(nUnreachable));
         return false;
     }
-    const std::string boundsProblem = BoundsProblemLocked();
-    if (!boundsProblem.empty()) {
-        m_pOutput->StatusText(boundsProblem);
+    const int nAxis = AxisOutOfBoundsLocked();
+    if (nAxis >= 0) {
+        m_pOutput->StatusText(BoundsText(nAxis));
         return false;
     }
     const std::uint64_t nTag = m_nNextTag++;
@@ -270,15 +338,11 @@ bool CMotionCore::SendServoGroupLocked()
     return true;
 }
 
-std::string CMotionCore::BoundsProblemLocked() const
+int CMotionCore::AxisOutOfBoundsLocked() const
 {
     if (!thePlattform || !m_limits.HasBounds())
-        return {};
-    const Pose pose{thePlattform->GetPosition(), thePlattform->GetOrientation()};
-    const int axis = AxisOutOfBounds(m_limits, pose);
-    if (axis < 0)
-        return {};
-    return std::string("Achse ") + AxisName(axis) + " außerhalb der Grenzen: Pose nicht gesendet";
+        return -1;
+    return AxisOutOfBounds(m_limits, {thePlattform->GetPosition(), thePlattform->GetOrientation()});
 }
 
 void CMotionCore::RememberHandedOver(std::uint64_t nTag)

@@ -33,6 +33,22 @@ enum RecorderCommand {
     ID_RECORD_STOP = 32942,
 };
 
+// What became of one move, for a mover that must tell its sender why.
+struct moveOutcome {
+    enum class Result {
+        Sent,         // computed and handed to the line
+        Stopped,      // the emergency stop refused it
+        NotFinite,    // a coordinate was not a finite number; the pose is unchanged
+        OutOfBounds,  // taken into the model, not sent: nAxis is outside the limits
+        Unreachable,  // taken into the model, not sent: servo nServo cannot reach it
+        NotSent,      // taken into the model; no link to send it to
+    };
+    Result result = Result::NotSent;
+    int nServo = 0;  // Unreachable: the first servo that cannot reach the pose
+    int nAxis = -1;  // OutOfBounds: 0 = X ... 5 = C
+    bool Sent() const { return result == Result::Sent; }
+};
+
 // The one way to change the pose and the servos. Every mover goes through
 // here: the thirteen move commands (keys, movement bar, menu, joystick, 3D
 // mouse, remote keypad), the relative and absolute moves of the playback,
@@ -81,6 +97,15 @@ public:
     bool MoveTo(unsigned int n, float x, float y, float z, float B, float A, float C);
     // The after-move sequence for the pose as it is: send, record.
     bool ApplyPose();
+
+    // One move command (32778 to 32790) with the reason it was not sent.
+    moveOutcome MoveCommand(int nCommand, float fFactor);
+    // The whole way to target, or by delta (angles A, B, C in the pose's
+    // order), with the reason it was not sent.
+    moveOutcome MoveToPose(const Pose& target);
+    moveOutcome MoveByPose(const Pose& delta);
+    // The pose handed to the link with tag; false when it is no longer known.
+    bool HandedOverPose(std::uint64_t nTag, Pose& pose) const;
 
     // A change of the model that moves nothing on the machine (geometry,
     // increments, scene objects), made under the lock.
@@ -170,10 +195,11 @@ public:
     motionLimits Limits() const;
 
 private:
-    bool MoveRelativeLocked(unsigned int n, float dx, float dy, float dz, float dB, float dA, float dC);
-    bool MoveToLocked(unsigned int n, float x, float y, float z, float B, float A, float C);
+    moveOutcome MoveRelativeLocked(unsigned int n, float dx, float dy, float dz, float dB, float dA, float dC);
+    moveOutcome MoveToLocked(unsigned int n, float x, float y, float z, float B, float A, float C);
+    moveOutcome MoveCommandLocked(int nCommand, float fFactor);
     // The after-move sequence; the caller holds m_mutex.
-    bool ApplyPoseLocked();
+    moveOutcome ApplyPoseLocked();
     // Counts a refused move while the stop holds; the caller holds m_mutex.
     bool RefuseLocked();
     // A pose with a coordinate that is not finite never becomes the pose:
@@ -183,8 +209,8 @@ private:
     bool KeepFinitePoseLocked(const Pose& before);
     bool SendServoGroupLocked();
     Pose PoseLocked() const;
-    // Why the pose may not be sent: an axis out of bounds; empty when it may.
-    std::string BoundsProblemLocked() const;
+    // The axis out of bounds that keeps the pose from being sent, or -1.
+    int AxisOutOfBoundsLocked() const;
     void RememberHandedOver(std::uint64_t nTag);
     void RestoreHeldPose(const heldPose& held);
     void NotifyChanged();
@@ -207,6 +233,8 @@ extern CMotionCore* theMotionCore;
 
 // Status text of a pose that was not sent because servo n cannot reach it.
 std::string UnreachableText(int nServo);
+// Status text of a pose that was not sent because the axis is out of bounds.
+std::string BoundsText(int nAxis);
 
 // The command executor for code that has no core at hand (the frame, the
 // view): goes to theMotionCore, and does nothing when none exists.

@@ -28,6 +28,7 @@ const entry kStrings[] = {
     {32902, "Objekteinstellungen\nObjekteinstellungen"},
     {32903, "Servoeinstellungen\nServoeinstellungen"},
     {32904, "Plattformeinstellungen\nPlattformeinstellungen"},
+    {32972, "Pose und Befehle über das Netzwerk: Ports, Adresse, Token und Zustand\nNetzwerk"},
     {32891, "Servotester\nServotester"},
     {32892, "Steuerungseinstellungen\nEinstellungen"},
     {32934, "Tastenbelegung konfigurieren"},

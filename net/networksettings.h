@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+class CIniFile;
+
+// Section "network" of the configuration: where other programs may reach
+// the platform. Both listeners are off unless a port is set.
+//
+//   udp_port   the pose stream; 0 = off
+//   tcp_port   the command connection; 0 = off
+//   bind       the address to listen on, 127.0.0.1 unless set
+//   token      the shared secret, kept as a salted hash ("sha256:salt:hash");
+//              a secret written there by hand is replaced by its hash as
+//              soon as it is read, so it never stays in the file in clear
+struct networkSettings {
+    std::string strUdpPort = "0";  // as written, so a bad value can be named
+    std::string strTcpPort = "0";
+    std::string strBind = "127.0.0.1";
+    std::string strTokenHash;      // empty: no token
+
+    int UdpPort() const;           // -1 when not a port number
+    int TcpPort() const;
+    bool HasToken() const { return !strTokenHash.empty(); }
+    bool Enabled() const { return UdpPort() != 0 || TcpPort() != 0; }
+    bool operator==(const networkSettings&) const = default;
+};
+
+networkSettings ReadNetworkSettings(CIniFile& ini);
+void WriteNetworkSettings(CIniFile& ini, const networkSettings& settings);
+
+// Why the listeners must stay off with these settings, as one German
+// message; empty when they may start.
+std::string NetworkSettingsProblem(const networkSettings& settings);
+
+// 127.0.0.0/8 or ::1 (also as ::ffff:127.x.y.z).
+bool IsLoopbackAddress(const std::string& address);
+
+// The stored form of a token: a fresh random salt and the SHA-256 of salt
+// and token. Empty for an empty token.
+std::string HashToken(const std::string& token);
+// Whether the bytes a client sent are the token behind storedHash.
+bool TokenMatches(const std::string& storedHash, const char* pToken, std::size_t nLength);
