@@ -12,7 +12,7 @@ packages=(
   libasound2-dev libcanberra-dev libsdl2-dev libspnav-dev
   xvfb xauth xdotool x11-utils openbox
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-  locales socat
+  locales socat python3
   desktop-file-utils appstream
 )
 

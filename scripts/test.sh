@@ -23,19 +23,21 @@ stage() {
 # The tests that run with the sanitizers: every test binary, but no program
 # or benchmark that is not needed by one.
 test_targets=(config_tests sceneobjects_tests model_tests link_tests scene_tests input_tests
-              recorder_tests dialogs_tests settings_dialogs_tests dialogs_frame_tests app_tests display_tests
+              recorder_tests net_tests dialogs_tests settings_dialogs_tests dialogs_frame_tests app_tests display_tests
               tools_tests)
 # ThreadSanitizer: the tests where threads move the platform at once (three
 # movers on one link, a playback with moves from the user-interface thread,
-# Stop and the end of the program during a playback). The Qt-based tests stay
+# Stop and the end of the program during a playback, the network's thread
+# with moves from the test's). The Qt-based tests stay
 # out: Qt's own mutexes and queued calls work on futexes that ThreadSanitizer
 # cannot see, so every hand-over to the user-interface thread would be
 # reported as a race.
-tsan_targets=(model_tests link_tests recorder_tests)
+tsan_targets=(model_tests link_tests recorder_tests net_tests)
 tsan_runs=(
   "tests/model/model_tests"
   "tests/link/link_tests"
   "tests/recorder/recorder_tests"
+  "tests/net/net_tests"
 )
 
 sanitizer_build() {

@@ -15,6 +15,7 @@
 #include "dialogs/dlgconfigjoystick.h"
 #include "dialogs/dlgconfigkeyboard.h"
 #include "dialogs/dlginfo3dmaus.h"
+#include "dialogs/dlgnetwork.h"
 #include "dialogs/dlglightsettings.h"
 #include "dialogs/dlgobjectadd.h"
 #include "dialogs/dlgobjectsettings.h"
@@ -54,6 +55,7 @@ TEST_F(DialogFitTest, EveryDialogFitsALaptopScreenAndShowsItsCaptionWhole)
         {"joystick", [] { return std::make_unique<CDlgConfigJoystick>(); }},
         {"keyboard", [] { return std::make_unique<CDlgConfigKeyboard>(); }},
         {"3D mouse info", [] { return std::make_unique<DlgInfo3DMaus>(); }},
+        {"network", [] { return std::make_unique<CDlgNetwork>(); }},
         {"light", [] { return std::make_unique<CDlgLightSettings>(); }},
         {"object add", [] { return std::make_unique<CDlgObjectAdd>(); }},
         {"objects", [] { return std::make_unique<CDlgObjectSettings>(); }},

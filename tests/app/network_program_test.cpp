@@ -1,0 +1,109 @@
+// The real program on the demo hexapod, driven by the Python client that
+// users run: the pose stream and the command connection end to end to the
+// virtual controller, and the emergency stop ends both.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "programprocess.h"
+#include "support/loopbacksocket.h"
+#include "support/polluntil.h"
+#include "tempdir.h"
+#include "tools/virtualcontroller/virtualcontroller.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct clientRun {
+    int nStatus = -1;
+    std::string strOutput;
+};
+
+// The client with its arguments, bounded so a stuck run cannot hang the test.
+clientRun RunClient(const std::string& arguments)
+{
+    const std::string command = "timeout 30 python3 " KELMARIND_EXAMPLES_DIR "/kelmarind_client.py " + arguments + " 2>&1";
+    clientRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.strOutput.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace
+
+TEST(NetworkProgram, APythonClientMovesTheDemoUntilTheEmergencyStop)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    CVirtualController controller;
+    ASSERT_TRUE(controller.Start());
+    CTempDir dir;
+    const std::filesystem::path examples = KELMARIND_EXAMPLES_DIR;
+    std::filesystem::copy(examples / "Geometrie", dir.Path() / "Geometrie");
+    std::string config = ReadTextFile((examples / "Kelmarind.ini").string());
+    const std::string com = "[COM]\r\nport=1\r\nconnect=0\r\n";
+    ASSERT_NE(config.find(com), std::string::npos);
+    config.replace(config.find(com), com.size(),
+                   "[COM]\r\nport=1\r\nconnect=1\r\ndevice1=" + controller.SlavePath() + "\r\n");
+    const std::string udp = std::to_string(FreeLoopbackPort(SOCK_DGRAM));
+    const std::string tcp = std::to_string(FreeLoopbackPort(SOCK_STREAM));
+    config += "[network]\r\nudp_port=" + udp + "\r\ntcp_port=" + tcp + "\r\n";
+    WriteTextFile(dir.File("Kelmarind.ini"), config);
+
+    CProgram program(dir.Path());
+    ASSERT_TRUE(program.Started());
+    // The program is up once its command connection answers.
+    ASSERT_TRUE(PollUntil([&] { return RunClient("session --port " + tcp + " POSE?").nStatus == 0; }, 60s));
+
+    // The stream: a sine on y, ending at the home pose.
+    const std::size_t before = controller.BatchCount();
+    const clientRun sine = RunClient("sine --port " + udp + " --seconds 1 --rate 200 --axis y --amplitude 0.5");
+    ASSERT_EQ(sine.nStatus, 0) << sine.strOutput;
+    EXPECT_TRUE(controller.WaitForBatches(before + 5, 20s));
+
+    // The command connection: the machine goes where MOVE says.
+    const clientRun move = RunClient("session --port " + tcp + " 'MOVE 0 21.5 0 0 0 0' POSE?");
+    ASSERT_EQ(move.nStatus, 0) << move.strOutput;
+    const std::size_t at = move.strOutput.find("servos=");
+    ASSERT_NE(at, std::string::npos) << move.strOutput;
+    std::array<int, 6> values{};
+    ASSERT_EQ(std::sscanf(move.strOutput.c_str() + at, "servos=%d,%d,%d,%d,%d,%d", &values[0], &values[1], &values[2],
+                          &values[3], &values[4], &values[5]),
+              6);
+    EXPECT_TRUE(PollUntil([&] { return controller.CurrentValues() == values; }));
+
+    // The emergency stop ends both.
+    ASSERT_EQ(RunClient("session --port " + tcp + " STOP").nStatus, 0);
+    const clientRun refused = RunClient("session --port " + tcp + " 'MOVE 0 21 0 0 0 0'");
+    EXPECT_EQ(refused.nStatus, 1);
+    EXPECT_NE(refused.strOutput.find("ERR stopped"), std::string::npos) << refused.strOutput;
+    const std::size_t stopped = controller.BatchCount();
+    ASSERT_EQ(RunClient("sine --port " + udp + " --seconds 0.5 --rate 200").nStatus, 0);
+    const clientRun status = RunClient("session --port " + tcp + " STATUS?");
+    EXPECT_NE(status.strOutput.find(" stop=1 "), std::string::npos) << status.strOutput;
+    EXPECT_EQ(controller.BatchCount(), stopped);
+    EXPECT_EQ(controller.CurrentValues(), values);
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(30s), 0);
+    const std::string written = ReadTextFile(dir.File("Kelmarind.ini"));
+    EXPECT_NE(written.find("[network]\r\nudp_port=" + udp + "\r\ntcp_port=" + tcp + "\r\nbind=127.0.0.1\r\n"),
+              std::string::npos);
+}
