@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/inifile.h"
@@ -308,4 +309,35 @@ TEST_F(NetworkServerTest, APortInUseIsSaidAndNothingListens)
     settings.strBind = "0.0.0.0";
     EXPECT_FALSE(m_server->Start(settings, problem));
     EXPECT_NE(problem.find("ist ein Token nötig"), std::string::npos) << problem;
+}
+
+// The network's thread moves while this thread moves and draws: every batch
+// at the machine stays whole. ThreadSanitizer watches this one in the test
+// command.
+TEST_F(NetworkServerTest, StreamAndLocalMovesShareTheCore)
+{
+    Listen();
+    std::atomic<bool> bDone{false};
+    std::thread sender([&] {
+        for (int i = 0; i < 2000; ++i) {
+            const float y = 21.0f + 0.001f * static_cast<float>(i % 500);
+            SendLoopbackDatagram(UdpPort(), "0 " + FixedText(y, 3) + " 0 0 0 0");
+        }
+        bDone.store(true);
+    });
+    CLineClient client;
+    ASSERT_TRUE(client.Connect(TcpPort()));
+    int nMoves = 0;
+    while (!bDone.load() || nMoves < 50) {
+        m_core.MoveCommand(nMoves % 2 ? ID_MOVE_LEFT : ID_MOVE_RIGHT, 1.0f);
+        EXPECT_TRUE(m_core.Snapshot().bPlattform);
+        if (nMoves % 10 == 0)
+            EXPECT_EQ(client.Ask("MOVEREL 0 0 0 0 0 0"), "OK MOVEREL");
+        ++nMoves;
+    }
+    sender.join();
+    EXPECT_EQ(client.Ask("HOME"), "OK HOME");
+    const std::string home = client.Ask("POSE?");
+    EXPECT_TRUE(MachineHolds(ServoValues(home)));
+    EXPECT_TRUE(m_controller.Errors().empty());
 }
