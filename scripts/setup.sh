@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev qt6-translations-l10n
+  qt6-base-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev qt6-translations-l10n qt6-charts-dev
   libgl-dev libglu1-mesa-dev mesa-utils libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
