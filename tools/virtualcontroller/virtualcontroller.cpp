@@ -254,6 +254,7 @@ void CVirtualController::Process(const char* pData, std::size_t nCount, Clock::t
         }
         errors = m_decoder.TakeErrors();
         m_nReceived += nCount;
+        m_nBatches += batches.size();
         m_report.nBytes += nCount;
         m_report.nBatches += batches.size();
         if (m_bKeepHistory) {
@@ -280,12 +281,12 @@ void CVirtualController::Process(const char* pData, std::size_t nCount, Clock::t
             ++b;
         }
     }
-    // Counted only now, so whoever waits for a batch also sees what its
-    // handler did with it.
+    // Counted again only now, so whoever waits for a batch also sees what
+    // its handler did with it.
     if (!batches.empty()) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_nBatches += batches.size();
+            m_nHandled += batches.size();
         }
         m_changed.notify_all();
     }
@@ -379,7 +380,7 @@ lineReport CVirtualController::TakeLineReport()
 bool CVirtualController::WaitForBatches(std::size_t n, std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, timeout, [&] { return m_nBatches >= n; });
+    return m_changed.wait_for(lock, timeout, [&] { return m_nHandled >= n; });
 }
 
 bool CVirtualController::WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const

@@ -92,7 +92,8 @@ public:
     // What arrived since the last call (the per-second report).
     lineReport TakeLineReport();
 
-    // Wait until at least n batches (or bytes) have arrived; false on timeout.
+    // Wait until at least n batches (or bytes) have arrived, a batch's
+    // handler included; false on timeout.
     bool WaitForBatches(std::size_t n, std::chrono::milliseconds timeout) const;
     bool WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const;
 
@@ -128,6 +129,7 @@ private:
     std::string m_strReceived;
     std::size_t m_nReceived = 0;
     std::size_t m_nBatches = 0;
+    std::size_t m_nHandled = 0;     // batches whose handler has run
     lineReport m_report;
     std::function<void(const servoBatch&)> m_batchHandler;
     std::function<void(const decodeError&)> m_errorHandler;
