@@ -10,11 +10,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
 #include "appfixture.h"
 #include "dialogs/modelessdialog.h"
+#include "support/polluntil.h"
 
 namespace {
 
@@ -69,13 +71,19 @@ class CModalFrame {
 public:
     CModalFrame()
     {
+        m_since.start();
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed() ||
-                dialog->frameGeometry() == dialog->geometry())
+            const bool bFramed = dialog && dialog->windowHandle() && dialog->windowHandle()->isExposed()
+                                 && dialog->frameGeometry() != dialog->geometry();
+            // A window manager that never frames it must not hang the test:
+            // the dialog is closed all the same, with no frame noted.
+            const bool bGivenUp = dialog && m_since.elapsed() > kHangTimeout.count();
+            if (!bFramed && !bGivenUp)
                 return;
             m_timer.stop();
-            frame = dialog->frameGeometry();
+            if (bFramed)
+                frame = dialog->frameGeometry();
             dialog->reject();
         });
         m_timer.start(5);
@@ -85,6 +93,7 @@ public:
 
 private:
     QTimer m_timer;
+    QElapsedTimer m_since;
 };
 
 // Within a pixel or two: the window manager's border is not known until the
