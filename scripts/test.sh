@@ -23,7 +23,7 @@ stage() {
 # The tests that run with the sanitizers: every test binary, but no program
 # or benchmark that is not needed by one.
 test_targets=(config_tests sceneobjects_tests model_tests link_tests scene_tests input_tests
-              recorder_tests net_tests dialogs_tests settings_dialogs_tests dialogs_frame_tests app_tests display_tests
+              recorder_tests net_tests plots_tests dialogs_tests settings_dialogs_tests dialogs_frame_tests app_tests display_tests
               tools_tests)
 # ThreadSanitizer: the tests where threads move the platform at once (three
 # movers on one link, a playback with moves from the user-interface thread,

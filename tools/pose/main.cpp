@@ -11,20 +11,30 @@
 // With --workspace it prints how far the platform can go from the
 // configuration's platform pose along each axis and the volume it can reach
 // there at that orientation, optionally with the reachable grid points as CSV.
+//
+// With --plot OUT.svg or OUT.png it draws instead of printing batches: with
+// --script the preview of the script (pose and servo values over time, as
+// "Aufnahme ansehen" shows it), with --workspace the room per axis as bars.
+// It draws on Qt's offscreen platform (unless QT_QPA_PLATFORM names
+// another), so it needs no display.
 
 #include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <QApplication>
 
 #include "config/failurecause.h"
 #include "config/inifile.h"
@@ -32,16 +42,21 @@
 #include "link/servocommands.h"
 #include "model/hexapod.h"
 #include "model/motioncore.h"
+#include "model/motionlimits.h"
 #include "model/plattform.h"
 #include "model/workspace.h"
+#include "plots/plotfile.h"
+#include "plots/scriptpreviewwindow.h"
+#include "plots/workspacechart.h"
 #include "recorder/scriptfile.h"
+#include "recorder/scriptpreview.h"
 #include "recorder/scriptsteps.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: kelmarind-pose [--config FILE] [--script FILE]\n"
-    "       kelmarind-pose [--config FILE] --workspace [--step CM] [--csv FILE]\n"
+    "usage: kelmarind-pose [--config FILE] [--script FILE [--plot OUT]]\n"
+    "       kelmarind-pose [--config FILE] --workspace [--step CM] [--csv FILE] [--plot OUT]\n"
     "Reads poses \"x y z A B C\" (cm, degrees) from standard input, one per line,\n"
     "and prints for each the servo batch the program would send, or\n"
     "\"unreachable: servo N\". The configuration is Kelmarind.ini in the working\n"
@@ -55,7 +70,12 @@ const char* const kUsage =
     "\"A MIN MAX\", \"B ...\", \"C ...\" (whole degrees): how far each axis can go\n"
     "with every pose on the way reachable; then \"volume V\" (cm^3): the grid\n"
     "points reachable from the pose at its orientation. --csv FILE writes those\n"
-    "points as \"x,y,z\" lines. An unreachable pose prints \"unreachable: servo N\".\n";
+    "points as \"x,y,z\" lines. An unreachable pose prints \"unreachable: servo N\".\n"
+    "--plot OUT (a name ending in .svg or .png) draws instead: with --script the\n"
+    "script's preview (pose and servo values over time, with the stretches out of\n"
+    "reach and those the speed limits of section \"limits\" would ramp), printing\n"
+    "its summary line; with --workspace the room per axis as bars, after the\n"
+    "lines above. No display needed.\n";
 
 // Splits a line at blanks, tabs and commas and reads each piece as a whole
 // number in the C locale's notation. False unless there are exactly six.
@@ -156,8 +176,9 @@ bool WriteCsv(const std::string& path, const workspaceGrid& grid)
     return static_cast<bool>(out);
 }
 
-// The seven lines of --workspace. Returns the exit status.
-int PrintWorkspace(float step, const std::string& csvPath)
+// The seven lines of --workspace. Returns the exit status; ranges and pose
+// receive what the lines show.
+int PrintWorkspace(float step, const std::string& csvPath, workspaceRanges& rangesOut, Pose& poseOut)
 {
     Pose pose;
     if (thePlattform) {
@@ -166,6 +187,8 @@ int PrintWorkspace(float step, const std::string& csvPath)
     }
     const hexapodGeometry geometry = CaptureHexapodGeometry();
     const workspaceRanges ranges = ComputeRanges(geometry, pose, step);
+    rangesOut = ranges;
+    poseOut = pose;
     if (ranges.failedServo != 0) {
         std::printf("unreachable: servo %d\n", ranges.failedServo);
         return 1;
@@ -219,6 +242,60 @@ void ReportOpenCause(const std::string& path)
         std::fprintf(stderr, "kelmarind-pose: %s\n", cause.c_str());
 }
 
+// Qt's notes about the platform (no runtime folder, no window hints
+// offscreen) mean nothing to a user of the command line; its errors do.
+void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "kelmarind-pose: %s\n", text.toLocal8Bit().constData());
+}
+
+// Charts are widgets: they need an application, which draws offscreen
+// unless the user asked for another platform.
+std::unique_ptr<QApplication> StartDrawing(int& argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QtMessages);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    // QApplication takes the locale from the environment; numbers are
+    // converted without it, but keep the C library on "C" all the same.
+    std::setlocale(LC_NUMERIC, "C");
+    return app;
+}
+
+bool WritePlot(QWidget& widget, const std::string& plotPath)
+{
+    std::string error;
+    if (WritePlotFile(widget, plotPath, error))
+        return true;
+    std::fprintf(stderr, "kelmarind-pose: %s\n", error.c_str());
+    return false;
+}
+
+// The limits of the configuration's section "limits", whose problems are
+// told and left out as the program leaves them out.
+motionLimits ConfiguredLimits(const CIniFile& ini)
+{
+    std::vector<std::string> problems;
+    const motionLimits limits = ReadMotionLimits(ini, problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "kelmarind-pose: section \"limits\": %s (left out)\n", problem.c_str());
+    return limits;
+}
+
+// --script with --plot: the preview from the configuration's platform pose.
+// Returns the exit status.
+int PlotScript(const std::deque<scriptPartForHexapod>& parts, const std::vector<std::string>& notes,
+               const motionLimits& limits, const std::string& scriptPath, const std::string& plotPath)
+{
+    const scriptPreview preview = ComputeScriptPreview(parts, CapturePreviewModel(limits));
+    std::printf("%s\n", PreviewSummary(preview).c_str());
+    std::fflush(stdout);
+    CScriptPreviewWindow window(preview, scriptPath, notes);
+    return WritePlot(window, plotPath) ? 0 : 1;
+}
+
 class CStderrOnlyMessageBox : public IMessageBox {
 public:
     MessageAnswer Show(const std::string& text, MessageIcon, MessageButtons) override
@@ -235,6 +312,7 @@ int main(int argc, char** argv)
     std::string configPath = "Kelmarind.ini";
     std::string scriptPath;
     std::string csvPath;
+    std::string plotPath;
     bool bWorkspace = false;
     bool bStepGiven = false;
     float step = 0.25f;
@@ -250,6 +328,8 @@ int main(int argc, char** argv)
             ++i;
         } else if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc) {
             csvPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--plot") == 0 && i + 1 < argc) {
+            plotPath = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -264,6 +344,19 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
+    // --plot draws a script or the workspace, nothing else.
+    const bool bPlot = !plotPath.empty();
+    if (bPlot && !bWorkspace && scriptPath.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (bPlot && PlotFormatOf(plotPath) == plotFormat::Unknown) {
+        std::fprintf(stderr, "kelmarind-pose: --plot %s: the name must end in .svg or .png\n", plotPath.c_str());
+        return 2;
+    }
+    std::unique_ptr<QApplication> app;
+    if (bPlot)
+        app = StartDrawing(argc, argv);
 
     CStderrOnlyMessageBox messages;
     SetMessageBox(&messages);
@@ -274,7 +367,19 @@ int main(int argc, char** argv)
         // The script is read through the store first, as the program reads
         // it, and the store emptied again before the configuration comes.
         std::deque<scriptPartForHexapod> parts;
-        if (!scriptPath.empty()) {
+        std::vector<std::string> notes;
+        if (bPlot && !scriptPath.empty()) {
+            // Read on its own, in one pass: the store's lookups would take
+            // hours for a script of a million parts.
+            std::string failure;
+            if (ReadScriptForPreview(scriptPath, parts, notes, failure) == previewRead::Failed) {
+                ShowMessage(failure, MessageIcon::Error, MessageButtons::Ok);
+                SetMessageBox(nullptr);
+                return 1;
+            }
+            for (const std::string& note : notes)
+                std::fprintf(stderr, "kelmarind-pose: %s\n", note.c_str());
+        } else if (!scriptPath.empty()) {
             ini.SetFileName(scriptPath);
             if (ini.ReadFile()) {
                 ReadScriptParts(ini, parts);
@@ -291,8 +396,16 @@ int main(int argc, char** argv)
 
         CreateHexapod();
         if (bWorkspace) {
-            const int status = PrintWorkspace(step, csvPath);
+            workspaceRanges ranges;
+            Pose pose;
+            const int status = PrintWorkspace(step, csvPath, ranges, pose);
             allRead = allRead && status == 0;
+            if (bPlot && ranges.failedServo == 0) {
+                std::unique_ptr<QWidget> chart(CreateWorkspaceChart(ranges, pose));
+                allRead = WritePlot(*chart, plotPath) && allRead;
+            }
+        } else if (bPlot) {
+            allRead = PlotScript(parts, notes, ConfiguredLimits(ini), scriptPath, plotPath) == 0 && allRead;
         } else if (!scriptPath.empty()) {
             DryRunScript(parts);
         } else {
