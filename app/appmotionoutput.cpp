@@ -6,6 +6,9 @@
 
 #include "app/mainframe.h"
 #include "app/namedwindows.h"
+#include "link/serialcom.h"
+#include "link/servocommands.h"
+#include "model/servo.h"
 #include "recorder/recorder.h"
 #include "scene/mainframeinterface.h"
 #include "scene/openglfunctions.h"
@@ -44,6 +47,9 @@ void CAppMotionOutput::SetActiveMove(int nCommand)
 
 void CAppMotionOutput::RecordPose()
 {
+    if (!m_bSendTried)
+        Trace(servoTraceEntry::Kind::OutOfBounds);
+    m_bSendTried = false;
     CRecorder* recorder = m_pRecorder.load();
     if (!recorder || !recorder->RecordPose())
         StatusText("Bereit");
@@ -103,4 +109,57 @@ void CAppMotionOutput::Redraw()
     m_bRedrawPending.store(false);
     if (theOpenGLFunctions)
         theOpenGLFunctions->RedrawViews();
+}
+
+int CAppMotionOutput::SendAllServos(std::uint64_t nTag)
+{
+    m_bSendTried = true;
+    const int nResult = CLinkMotionOutput::SendAllServos(nTag);
+    if (nResult == 0)
+        TraceSentValues();
+    else if (nResult > 0)
+        Trace(servoTraceEntry::Kind::Unreachable, nResult);
+    return nResult;
+}
+
+void CAppMotionOutput::SendServoGroup(std::uint64_t nTag)
+{
+    CLinkMotionOutput::SendServoGroup(nTag);
+    if (m_link.IsOpen())
+        TraceSentValues();
+}
+
+heldPose CAppMotionOutput::HaltLine()
+{
+    const heldPose held = CLinkMotionOutput::HaltLine();
+    Trace(servoTraceEntry::Kind::Stop);
+    return held;
+}
+
+void CAppMotionOutput::ResumeLine()
+{
+    CLinkMotionOutput::ResumeLine();
+    Trace(servoTraceEntry::Kind::Release);
+}
+
+void CAppMotionOutput::TraceSentValues()
+{
+    // The angles were just computed under the core's lock: the values are
+    // those of the batch handed to the line.
+    servoTraceEntry entry;
+    entry.time = std::chrono::steady_clock::now();
+    for (int number = 1; number <= 6; ++number) {
+        if (const CServo* servo = FindServo(number))
+            entry.values[number - 1] = static_cast<std::int16_t>(CommandValue(*servo));
+    }
+    m_trace.Record(entry);
+}
+
+void CAppMotionOutput::Trace(servoTraceEntry::Kind kind, int nServo)
+{
+    servoTraceEntry entry;
+    entry.time = std::chrono::steady_clock::now();
+    entry.kind = kind;
+    entry.nServo = static_cast<std::uint8_t>(nServo);
+    m_trace.Record(entry);
 }

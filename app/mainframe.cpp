@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
@@ -21,8 +22,10 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/appmotionoutput.h"
 #include "app/lockkeys.h"
 #include "app/namedwindows.h"
+#include "app/servoplotpanel.h"
 #include "app/workspaceowner.h"
 #include "app/workspacepanel.h"
 #include "config/inifile.h"
@@ -31,6 +34,7 @@
 #include "link/servocommands.h"
 #include "model/motioncore.h"
 #include "model/servo.h"
+#include "plots/scriptpreviewwindow.h"
 #include "recorder/script.h"
 #include "resources/strings.h"
 #include "scene/openglfunctions.h"
@@ -196,6 +200,7 @@ bool CMainFrame::Create()
     addToolBar(Qt::TopToolBarArea, m_wndMoveBar);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
     CreateWorkspace();
+    CreateServoPlot();
 
     // The window system's usual first size: three quarters of the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -256,6 +261,7 @@ void CMainFrame::CreateMenu()
     view->addSeparator();
     view->addAction(AddAction(ID_VIEW_RESET_OBJECT, "Objekt zu&rücksetzen", nullptr, false));
     view->addAction(AddAction(ID_VIEW_WORKSPACE, "&Arbeitsraum", nullptr, true));
+    view->addAction(AddAction(ID_VIEW_SERVOPLOT, "Servover&lauf", nullptr, true));
     view->addSeparator();
     view->addAction(AddAction(ID_VIEW_FULLSCREEN, "&Vollbild (Beenden mit F8!)\tF8", nullptr, true));
     view->addAction(AddAction(ID_VIEW_3D, "3D-&Modus (Beenden mit Esc!)\tF9", nullptr, false));
@@ -290,6 +296,8 @@ void CMainFrame::CreateMenu()
     recorder->addAction(AddAction(ID_RECORD_RECORD, "&Aufnahme \tF5", nullptr, false));
     recorder->addAction(AddAction(ID_RECORD_PLAY, "&Wiedergabe \tF6", nullptr, false));
     recorder->addAction(AddAction(ID_RECORD_STOP, "&Stopp \tF6", nullptr, false));
+    recorder->addSeparator();
+    recorder->addAction(AddAction(ID_RECORD_PREVIEW, "Aufnahme an&sehen …", nullptr, false));
     Action(ID_RECORD_STOP)->setEnabled(false);
 
     QMenu* help = addMenu("&?");
@@ -405,6 +413,9 @@ void CMainFrame::OnCommand(int nId)
     case ID_VIEW_WORKSPACE:
         ToggleWorkspace();
         break;
+    case ID_VIEW_SERVOPLOT:
+        ToggleServoPlot();
+        break;
     case ID_VIEW_3D:
         Set3DMode(true);
         break;
@@ -415,6 +426,7 @@ void CMainFrame::OnCommand(int nId)
     case ID_SETTINGS_SERVOS:     ToggleDialog(m_dlgServoSettings); break;
     case ID_SETTINGS_PLATTFORM:  ToggleDialog(m_dlgPlattformSettings); break;
     case ID_SETTINGS_NETWORK:    ToggleDialog(m_dlgNetwork); break;
+    case ID_RECORD_PREVIEW:      OpenScriptPreview(); break;
     case ID_CONTROL_SERVOTESTER: ToggleDialog(m_dlgStrgServoTester); break;
     case ID_CONTROL_INTERFACE:   ToggleDialog(m_dlgStrgSettings); break;
     case ID_CONTROL_KEYBOARD:    ToggleDialog(m_dlgConfigKeyboard); break;
@@ -488,6 +500,31 @@ void CMainFrame::ToggleWorkspace()
     RedrawViews();
 }
 
+void CMainFrame::CreateServoPlot()
+{
+    m_pServoPlotPanel = new CServoPlotPanel(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_pServoPlotPanel);
+    CServoPlotPanel::source source;
+    // The moves record into the program's motion output.
+    if (auto* output = theMotionCore ? dynamic_cast<CAppMotionOutput*>(theMotionCore->Output()) : nullptr)
+        source.pTrace = &output->ServoTrace();
+    source.lineStats = [this] { return m_link.LineStats(); };
+    source.stopped = [] { return theMotionCore && theMotionCore->IsStopped(); };
+    source.limits = [] { return theMotionCore ? theMotionCore->Limits() : motionLimits{}; };
+    m_pServoPlotPanel->SetSource(std::move(source));
+    m_pServoPlotPanel->setVisible(theIniFile && theIniFile->GetInt("SCENE", "servoplot_show") > 0);
+}
+
+void CMainFrame::ToggleServoPlot()
+{
+    const bool bOn = m_pServoPlotPanel->isHidden();
+    // Written at once like "workspace_show": a recording's switch of the
+    // store to the script saves the configuration first.
+    if (theIniFile)
+        theIniFile->SetInt("SCENE", "servoplot_show", bOn ? 1 : 0, true);
+    m_pServoPlotPanel->setVisible(bOn);
+}
+
 void CMainFrame::ToggleDialog(CModelessDialog& dialog)
 {
     if (dialog.IsOpen())
@@ -523,6 +560,7 @@ void CMainFrame::UpdateCommandUI()
     check(ID_VIEW_FULLSCREEN, m_bFullScreen);
     check(ID_VIEW_WORKSPACE, theOpenGLFunctions && theOpenGLFunctions->m_pScene
                                  && (theOpenGLFunctions->m_pScene->m_showFlags & SHOW_WORKSPACE) != 0);
+    check(ID_VIEW_SERVOPLOT, m_pServoPlotPanel && !m_pServoPlotPanel->isHidden());
     check(ID_SETTINGS_LIGHT, m_dlgLightSettings.IsOpen());
     check(ID_SETTINGS_SCENE, m_dlgSceneSettings.IsOpen());
     check(ID_SETTINGS_VIEWPOINTS, m_dlgSceneNavigation.IsOpen());
@@ -909,4 +947,16 @@ void CMainFrame::Leave3DMode()
 void CMainFrame::SetScriptExistsHook(std::function<bool()> hook)
 {
     theScriptExistsHook = std::move(hook);
+}
+
+void CMainFrame::OpenScriptPreview()
+{
+    // The recording of the working folder is offered first; any script can
+    // be chosen instead. Looking moves nothing.
+    const QString path = QFileDialog::getOpenFileName(this, QString::fromUtf8("Aufnahme ansehen"),
+                                                      QString::fromLatin1(kScriptFileName),
+                                                      QString::fromUtf8("Skripte (*.txt);;Alle Dateien (*)"));
+    if (path.isEmpty())
+        return;
+    ShowScriptPreview(this, path.toStdString(), theMotionCore ? theMotionCore->Limits() : motionLimits{});
 }

@@ -29,6 +29,7 @@
 #include "link/remotekeypad.h"
 
 class CSerialCom;
+class CServoPlotPanel;
 class CWorkspaceOwner;
 class CWorkspacePanel;
 class QAction;
@@ -52,6 +53,7 @@ enum FrameCommand {
     ID_VIEW_FULLSCREEN = 32936,
     ID_VIEW_3D = 32943,
     ID_VIEW_WORKSPACE = 32960,
+    ID_VIEW_SERVOPLOT = 32961,
     ID_CONTROL_EMERGENCY_STOP = 32970,
     ID_CONTROL_RELEASE_STOP = 32971,
     ID_SETTINGS_LIGHT = 32882,
@@ -61,6 +63,7 @@ enum FrameCommand {
     ID_SETTINGS_SERVOS = 32903,
     ID_SETTINGS_PLATTFORM = 32904,
     ID_SETTINGS_NETWORK = 32972,
+    ID_RECORD_PREVIEW = 32973,
     ID_CONTROL_SERVOTESTER = 32891,
     ID_CONTROL_INTERFACE = 32892,
     ID_CONTROL_KEYBOARD = 32934,
@@ -181,6 +184,9 @@ public:
     // after they change the hexapod.
     CWorkspaceOwner* Workspace() const { return m_pWorkspace.get(); }
     CWorkspacePanel* WorkspacePanel() const { return m_pWorkspacePanel; }
+    // The live plot of the servo values (null before Create); shown as
+    // "SCENE" "servoplot_show" says.
+    CServoPlotPanel* ServoPlotPanel() const { return m_pServoPlotPanel; }
 
     // Members in order of construction; the settings dialogs first, the main
     // view last, so the view (and with it the scene, which stores itself)
@@ -235,6 +241,10 @@ private:
     void ToggleBar(QWidget* bar);
     void CreateWorkspace();
     void ToggleWorkspace();
+    // Recorder → "Aufnahme ansehen …": a script file chosen, then its preview.
+    void OpenScriptPreview();
+    void CreateServoPlot();
+    void ToggleServoPlot();
     void SetPollTimer(bool bRunning);
     void DrainSerial();
     void UpdateMoveBar();
@@ -267,4 +277,5 @@ private:
     // After the view, so it goes before the scene.
     std::unique_ptr<CWorkspaceOwner> m_pWorkspace;
     CWorkspacePanel* m_pWorkspacePanel = nullptr;
+    CServoPlotPanel* m_pServoPlotPanel = nullptr;
 };

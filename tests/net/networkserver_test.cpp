@@ -277,8 +277,9 @@ TEST_F(NetworkServerTest, ClientsAreBoundedAndNoneCanHoldTheServer)
     bool bCutOff = false;
     for (int round = 0; round < 2000 && !bCutOff; ++round) {
         bCutOff = !clients[1]->Send(flood);
-        if (round % 50 == 0)
+        if (round % 50 == 0) {
             ASSERT_EQ(clients[2]->Ask("HOME"), "OK HOME");
+        }
     }
     EXPECT_TRUE(bCutOff || clients[1]->WaitForClose());
     EXPECT_TRUE(PollUntil([&] { return m_server->Status().nClients == CNetworkServer::kMaxClients - 2; }));
@@ -331,8 +332,9 @@ TEST_F(NetworkServerTest, StreamAndLocalMovesShareTheCore)
     while (!bDone.load() || nMoves < 50) {
         m_core.MoveCommand(nMoves % 2 ? ID_MOVE_LEFT : ID_MOVE_RIGHT, 1.0f);
         EXPECT_TRUE(m_core.Snapshot().bPlattform);
-        if (nMoves % 10 == 0)
+        if (nMoves % 10 == 0) {
             EXPECT_EQ(client.Ask("MOVEREL 0 0 0 0 0 0"), "OK MOVEREL");
+        }
         ++nMoves;
     }
     sender.join();
