@@ -8,22 +8,7 @@
 
 int CommandValue(const CServo& servo)
 {
-    const double angle = servo.m_fAngle;
-    const double lo = std::trunc(static_cast<double>(servo.m_fMinValue));
-    const double hi = std::trunc(static_cast<double>(servo.m_fMaxValue));
-
-    double value = std::trunc(static_cast<double>(servo.m_fAngleFactor) / 90.0 * angle + servo.m_fMinValue);
-    if (angle > 270.0)
-        value = lo;
-    else if (angle > 180.0)
-        value = hi;
-    // Clamp before converting: a NaN or a huge value must never reach the
-    // float-to-integer conversion, whose result would be undefined.
-    if (std::isnan(value) || lo > value)
-        value = lo;
-    if (hi < value)
-        value = hi;
-    return static_cast<int>(value);
+    return ServoCommandValue(servo.m_fAngle, servo.m_fMinValue, servo.m_fMaxValue, servo.m_fAngleFactor);
 }
 
 std::string FormatServoCommand(const CServo& servo)

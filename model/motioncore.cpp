@@ -137,21 +137,15 @@ bool CMotionCore::MoveTo(unsigned int n, float x, float y, float z, float B, flo
 
 moveOutcome CMotionCore::MoveToPose(const Pose& target)
 {
-    moveOutcome outcome;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!thePlattform)
-            return outcome;
-        if (RefuseLocked())
-            return {moveOutcome::Result::Stopped};
-        outcome = MoveToLocked(1, target.position.x, target.position.y, target.position.z,
-                               target.orientation.y, target.orientation.x, target.orientation.z);
-    }
-    NotifyChanged();
-    return outcome;
+    return PoseMove(target, false);
 }
 
 moveOutcome CMotionCore::MoveByPose(const Pose& delta)
+{
+    return PoseMove(delta, true);
+}
+
+moveOutcome CMotionCore::PoseMove(const Pose& pose, bool bRelative)
 {
     moveOutcome outcome;
     {
@@ -160,8 +154,10 @@ moveOutcome CMotionCore::MoveByPose(const Pose& delta)
             return outcome;
         if (RefuseLocked())
             return {moveOutcome::Result::Stopped};
-        outcome = MoveRelativeLocked(1, delta.position.x, delta.position.y, delta.position.z,
-                                     delta.orientation.y, delta.orientation.x, delta.orientation.z);
+        const Vector3& p = pose.position;
+        const Vector3& o = pose.orientation;  // A, B, C; the moves take B first
+        outcome = bRelative ? MoveRelativeLocked(1, p.x, p.y, p.z, o.y, o.x, o.z)
+                            : MoveToLocked(1, p.x, p.y, p.z, o.y, o.x, o.z);
     }
     NotifyChanged();
     return outcome;

@@ -198,6 +198,8 @@ private:
     moveOutcome MoveRelativeLocked(unsigned int n, float dx, float dy, float dz, float dB, float dA, float dC);
     moveOutcome MoveToLocked(unsigned int n, float x, float y, float z, float B, float A, float C);
     moveOutcome MoveCommandLocked(int nCommand, float fFactor);
+    // MoveToPose and MoveByPose: the whole way, by one step.
+    moveOutcome PoseMove(const Pose& pose, bool bRelative);
     // The after-move sequence; the caller holds m_mutex.
     moveOutcome ApplyPoseLocked();
     // Counts a refused move while the stop holds; the caller holds m_mutex.

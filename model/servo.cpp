@@ -312,3 +312,23 @@ CServo* FindServoByName(const std::string& name)
     }
     return nullptr;
 }
+
+int ServoCommandValue(float fAngle, float fMinValue, float fMaxValue, float fAngleFactor)
+{
+    const double angle = fAngle;
+    const double lo = std::trunc(static_cast<double>(fMinValue));
+    const double hi = std::trunc(static_cast<double>(fMaxValue));
+
+    double value = std::trunc(static_cast<double>(fAngleFactor) / 90.0 * angle + fMinValue);
+    if (angle > 270.0)
+        value = lo;
+    else if (angle > 180.0)
+        value = hi;
+    // Clamp before converting: a NaN or a huge value must never reach the
+    // float-to-integer conversion, whose result would be undefined.
+    if (std::isnan(value) || lo > value)
+        value = lo;
+    if (hi < value)
+        value = hi;
+    return static_cast<int>(value);
+}

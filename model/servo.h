@@ -133,5 +133,11 @@ extern std::vector<CServo*> theServos;
 
 // The first servo with that number, or null.
 CServo* FindServo(int number);
+
+// A lever angle as a command value within its range (10 to 200): linear
+// from 0 to 180 degrees, the upper end up to 270, the lower end above that.
+// Defined for every angle and factor: NaN gives the lower end, values beyond
+// the range the nearer end.
+int ServoCommandValue(float fAngle, float fMinValue, float fMaxValue, float fAngleFactor);
 // The first servo whose name equals name exactly, or null.
 CServo* FindServoByName(const std::string& name);

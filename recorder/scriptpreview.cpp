@@ -175,19 +175,7 @@ std::string Count(std::size_t n, const char* one, const char* many)
 
 int PreviewCommandValue(const servoScale& scale, float fAngle)
 {
-    const double angle = fAngle;
-    const double lo = std::trunc(static_cast<double>(scale.fMinValue));
-    const double hi = std::trunc(static_cast<double>(scale.fMaxValue));
-    double value = std::trunc(static_cast<double>(scale.fAngleFactor) / 90.0 * angle + scale.fMinValue);
-    if (angle > 270.0)
-        value = lo;
-    else if (angle > 180.0)
-        value = hi;
-    if (std::isnan(value) || lo > value)
-        value = lo;
-    if (hi < value)
-        value = hi;
-    return static_cast<int>(value);
+    return ServoCommandValue(fAngle, scale.fMinValue, scale.fMaxValue, scale.fAngleFactor);
 }
 
 previewModel CapturePreviewModel(const motionLimits& limits)
