@@ -36,7 +36,7 @@
 #include "app/networkhost.h"
 #include "net/networkserver.h"
 #include "link/servocommands.h"
-#include "model/linuxsound.h"
+#include "app/linuxsound.h"
 #include "model/motioncore.h"
 #include "model/servo.h"
 #include "recorder/recorder.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/messagebox.h"
-#include "model/sound.h"
+#include "config/sound.h"
 
 // What the end-to-end benchmarks share: a program that runs without boxes or
 // sounds, and the figures they print.

@@ -44,7 +44,7 @@
 #include "model/motioncore.h"
 #include "support/notingmotionoutput.h"
 #include "input/sdljoystickdevices.h"
-#include "model/sound.h"
+#include "config/sound.h"
 #include "support/virtualjoystick.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
 

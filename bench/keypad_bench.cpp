@@ -34,7 +34,7 @@
 #include "config/messagebox.h"
 #include "model/motioncore.h"
 #include "support/notingmotionoutput.h"
-#include "model/sound.h"
+#include "config/sound.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
 
 namespace {

@@ -43,7 +43,7 @@
 #include "config/messagebox.h"
 #include "link/servocommands.h"
 #include "model/servo.h"
-#include "model/sound.h"
+#include "config/sound.h"
 #include "scene/openglfunctions.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
 

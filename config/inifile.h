@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 // The one configuration store of the program: an in-memory table of sections,
 // each holding named text entries, read from and written to an INI-style file.

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 // Number <-> text conversions for files and the wire. They behave like the C
 // library's printf/atoi/atof in the "C" locale, never in the user's locale

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 class CIniFile;
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 class COpenGLObject;
 

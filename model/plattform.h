@@ -3,7 +3,7 @@
 #include <array>
 
 #include "model/posemath.h"
-#include "model/vector3.h"
+#include "values/vector3.h"
 #include "sceneobjects/objectref.h"
 
 // The moving platform of the hexapod: a rigid body with a pose and six link

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 // Pose arithmetic shared by the kinematics, the drawing and the dialogs.
 //

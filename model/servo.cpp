@@ -7,7 +7,7 @@
 #include "config/inifile.h"
 #include "model/plattform.h"
 #include "model/servokinematics.h"
-#include "model/sound.h"
+#include "config/sound.h"
 #include "sceneobjects/objectsettings.h"
 #include "sceneobjects/openglobject.h"
 

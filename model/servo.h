@@ -5,7 +5,7 @@
 
 #include "model/posemath.h"
 #include "model/servokinematics.h"
-#include "model/vector3.h"
+#include "values/vector3.h"
 #include "sceneobjects/objectref.h"
 
 // One rotary actuator of the hexapod. The housing sits fixed in the scene; the

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/posemath.h"
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 // The inverse kinematics of one servo as a pure function of its geometry and
 // the platform link point it must reach. CServo::ComputeAngle is this plus

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/servokinematics.h"
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 // The reachable workspace of the hexapod: which platform positions (at one
 // orientation) all six servos can reach, and how far the platform can go

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 // One absolute pose per datagram of the pose stream, in either form:
 //   text    "x y z A B C": cm and degrees, '.' as the decimal point,

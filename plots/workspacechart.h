@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/vector3.h"
+#include "values/vector3.h"
 #include "model/workspace.h"
 
 class QWidget;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/motionlimits.h"
-#include "model/vector3.h"
+#include "values/vector3.h"
 #include "model/workspace.h"
 #include "recorder/scriptpart.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 // One of the eight OpenGL light sources GL_LIGHT0 to GL_LIGHT7, configured
 // in the section of its own name ("GL_LIGHT0" to "GL_LIGHT7"). A light is

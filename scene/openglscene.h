@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 struct motionSnapshot;
 struct servoSnapshot;

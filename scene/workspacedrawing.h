@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "model/vector3.h"
+#include "values/vector3.h"
 #include "model/workspaceworker.h"
 
 // Draws the reachable workspace of the platform: the surface of the latest

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 // Turns an STL file into a compiled geometry (a GL display list) and frees
 // one again. The render context installs the real one; without it objects

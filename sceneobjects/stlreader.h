@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 // One triangle of a binary STL file.
 struct StlFacet {

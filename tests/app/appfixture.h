@@ -15,7 +15,7 @@
 #include "app/kelmarindapp.h"
 #include "app/mainframe.h"
 #include "fakemessagebox.h"
-#include "model/fakesound.h"
+#include "support/fakesound.h"
 #include "qtapp.h"
 #include "support/waituntil.h"
 #include "tempdir.h"

@@ -7,7 +7,7 @@
 
 #include "config/inifile.h"
 #include "fakemessagebox.h"
-#include "model/fakesound.h"
+#include "support/fakesound.h"
 #include "model/hexapod.h"
 #include "model/plattform.h"
 #include "model/servo.h"

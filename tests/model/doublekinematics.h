@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "model/servokinematics.h"
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 // One servo's angle in double precision from the same float inputs as the
 // program: the yardstick for how many digits the float solver keeps

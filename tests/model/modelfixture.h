@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/inifile.h"
-#include "fakesound.h"
+#include "support/fakesound.h"
 #include "model/hexapod.h"
 #include "model/plattform.h"
 #include "model/servo.h"

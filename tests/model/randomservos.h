@@ -5,7 +5,7 @@
 
 #include "model/posemath.h"
 #include "model/servokinematics.h"
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 // Random single servos anywhere in the scene, in any orientation, each with
 // a link point whose strut circle crosses the lever circle: for comparing

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/vector3.h"
+#include "values/vector3.h"
 
 // The kinematics as it was computed before it was restructured for speed,
 // kept word for word on plain values: the reference the faster code must

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/sound.h"
+#include "config/sound.h"
 
 // Counts the sounds instead of playing them.
 class CFakeSound : public ISound {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "model/sound.h"
+#include "config/sound.h"
 
 // The desktop's sounds on Linux: the freedesktop sound "dialog-warning"
 // through libcanberra, and tones on the ALSA device "default".

@@ -1,4 +1,4 @@
-#include "model/sound.h"
+#include "config/sound.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "model/linuxsound.h"
+#include "app/linuxsound.h"
 
 #include <gtest/gtest.h>
 
