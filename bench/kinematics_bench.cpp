@@ -44,9 +44,7 @@ void MakePoses(Pose* poses)
 
 void DeleteHexapod()
 {
-    while (!theServos.empty())
-        delete theServos.back();
-    delete thePlattform;
+    DestroyHexapod();
     while (!theObjects.empty())
         delete theObjects.back();
 }
@@ -55,9 +53,8 @@ void BM_SixServoPose(benchmark::State& state)
 {
     CIniFile ini;
     WriteHexapod(ini);
-    auto* plattform = new CPlattform;
-    for (int i = 0; i < 6; ++i)
-        new CServo;
+    CreateHexapod();
+    CPlattform* plattform = thePlattform;
 
     Pose poses[kPoses];
     MakePoses(poses);
@@ -89,9 +86,8 @@ void BM_SixServoPoseReference(benchmark::State& state)
 {
     CIniFile ini;
     WriteHexapod(ini);
-    auto* plattform = new CPlattform;
-    for (int i = 0; i < 6; ++i)
-        new CServo;
+    CreateHexapod();
+    CPlattform* plattform = thePlattform;
     reference::platform ref;
     ref.position = plattform->GetPosition();
     ref.orientation = plattform->GetOrientation();
@@ -140,9 +136,8 @@ void BM_SixServoSolve(benchmark::State& state)
     const LaneSet set = state.range(0) == 0 ? LaneSet::Widest : LaneSet::Baseline;
     CIniFile ini;
     WriteHexapod(ini);
-    auto* plattform = new CPlattform;
-    for (int i = 0; i < 6; ++i)
-        new CServo;
+    CreateHexapod();
+    CPlattform* plattform = thePlattform;
     servoGeometry geometry[6];
     Vector3 local[6];
     for (int i = 0; i < 6; ++i) {

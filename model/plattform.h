@@ -12,7 +12,8 @@
 // coordinates for the servos and the drawing; the scene object
 // "plattform_object" follows the platform so its geometry is drawn with it.
 //
-// At most one platform exists; it registers itself as thePlattform.
+// At most one platform exists; it registers itself as thePlattform. The
+// hexapod (hexapod.h) owns it.
 // Link points are numbered 1 to 6.
 //
 // Threads: no lock of its own. Whoever moves the platform holds the motion

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "config/inifile.h"
 #include "model/plattform.h"
+#include "model/posesolution.h"
 #include "model/servokinematics.h"
 #include "config/sound.h"
 #include "sceneobjects/objectsettings.h"
@@ -136,24 +136,21 @@ bool CServo::ComputeAngle()
         return false;
     m_linkPoint = w;
 
-    if (!CacheHolds(w))
-        SolveAllServos();
-    float v = 0.0f;
-    ServoSolve result;
-    if (CacheHolds(w)) {
-        m_localLinkPoint = m_cache.localLinkPoint;
-        v = m_cache.fAngle;
-        result = m_cache.result;
+    const servoGeometry geometry = Geometry();
+    servoAnswer answer;
+    if (SolvedServo(m_nNumber, geometry, w, answer)) {
+        m_localLinkPoint = answer.localLinkPoint;
     } else {
-        // Not in theServos: solved on its own.
-        result = SolveServo(Geometry(), w, m_localLinkPoint, v);
+        // Not one of the platform's servos 1 to 6 as the numbering finds
+        // them: solved on its own, to the bit as among the others.
+        answer.result = SolveServo(geometry, w, m_localLinkPoint, answer.angle);
     }
-    if (result == ServoSolve::CirclesMiss)
+    if (answer.result == ServoSolve::CirclesMiss)
         Unreachable();
-    if (result != ServoSolve::Reached)
+    if (answer.result != ServoSolve::Reached)
         return false;
 
-    SetAngle(v);
+    SetAngle(answer.angle);
     m_bReachable = true;
     return true;
 }
@@ -168,78 +165,6 @@ servoGeometry CServo::Geometry()
     geometry.startAngle = m_fStartAngle;
     geometry.usedAngle = m_nUsedAngle;
     return geometry;
-}
-
-bool CServo::CacheHolds(const Vector3& linkPoint) const
-{
-    const solveCache& c = m_cache;
-    return c.bValid && BitwiseEqual(c.linkPoint, linkPoint) && BitwiseEqual(c.position, m_position)
-        && BitwiseEqual(c.orientation, m_orientation)
-        && BitwiseEqual({c.fArmLength, c.fLinkLength, c.fStartAngle}, {m_fArmLength, m_fLinkLength, m_fStartAngle})
-        && c.nUsedAngle == m_nUsedAngle;
-}
-
-void CServo::SolveAllServos()
-{
-    const CPlattform* plattform = thePlattform;
-    if (!plattform)
-        return;
-    // The side-by-side layout of each group of servos, kept with the
-    // geometry it was made from: most moves change no servo's geometry.
-    struct preparedGroup {
-        int count = 0;
-        servoGeometry geometry[kServoLanes];
-        servoLanes lanes;
-    };
-    static std::vector<preparedGroup> groups;
-    // Compared as bytes, which is bitwise equality of every field.
-    static_assert(sizeof(servoGeometry) == 13 * sizeof(float));
-
-    CServo* servos[kServoLanes];
-    Vector3 linkPoints[kServoLanes];
-    Vector3 local[kServoLanes];
-    float angles[kServoLanes] = {};
-    ServoSolve results[kServoLanes];
-    std::size_t next = 0;
-    for (std::size_t group = 0; next < theServos.size(); ++group) {
-        if (groups.size() <= group)
-            groups.resize(group + 1);
-        preparedGroup& prepared = groups[group];
-        bool bChanged = false;
-        int count = 0;
-        for (; next < theServos.size() && count < kServoLanes; ++next) {
-            CServo* servo = theServos[next];
-            if (!plattform->GetLinkPoint(servo->m_nNumber, linkPoints[count]))
-                continue;
-            servos[count] = servo;
-            const servoGeometry geometry = servo->Geometry();
-            if (std::memcmp(&prepared.geometry[count], &geometry, sizeof geometry) != 0) {
-                prepared.geometry[count] = geometry;
-                bChanged = true;
-            }
-            ++count;
-        }
-        if (bChanged || prepared.count != count) {
-            prepared.count = count;
-            PrepareServoLanes(count, prepared.geometry, prepared.lanes);
-        }
-        SolveServos(prepared.lanes, linkPoints, local, angles, results);
-        for (int i = 0; i < count; ++i) {
-            CServo& servo = *servos[i];
-            solveCache& cache = servo.m_cache;
-            cache.bValid = true;
-            cache.position = servo.m_position;
-            cache.orientation = servo.m_orientation;
-            cache.fArmLength = servo.m_fArmLength;
-            cache.fLinkLength = servo.m_fLinkLength;
-            cache.fStartAngle = servo.m_fStartAngle;
-            cache.nUsedAngle = servo.m_nUsedAngle;
-            cache.linkPoint = linkPoints[i];
-            cache.localLinkPoint = local[i];
-            cache.fAngle = angles[i];
-            cache.result = results[i];
-        }
-    }
 }
 
 bool CServo::IntersectCircles(float px, float py, float armRadius, float linkRadius,

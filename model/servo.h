@@ -11,8 +11,10 @@
 // One rotary actuator of the hexapod. The housing sits fixed in the scene; the
 // lever ("armlength") turns in the housing's x-y plane about its z axis, and a
 // strut ("linklength") joins the lever's end to the platform's link point with
-// the servo's number. ComputeAngle is the inverse kinematics: the lever angle
-// at which the strut reaches the link point for the platform's current pose.
+// the servo's number. ComputeAngle gives the servo the lever angle at which
+// the strut reaches the link point for the platform's current pose: it asks
+// the hexapod's solver (posesolution.h, hexapodsolver.h) and sounds the
+// warning when the lever circle misses the strut's circle.
 //
 // Angles: the lever's polar angle phi (degrees, from +x toward +y in the
 // housing plane) and the servo angle are tied by
@@ -26,8 +28,9 @@
 // SetAngle(m_fAngle) or ComputeAngle.
 //
 // Threads: no lock of its own. Whoever moves the platform holds the motion
-// core's lock for the whole move (pose, servo angles, sending); ComputeAngle also fills
-// the other servos' solution caches, so it needs that lock like a move.
+// core's lock for the whole move (pose, servo angles, sending); ComputeAngle
+// also renews the solution the other servos answer from, so it needs that
+// lock like a move.
 class CServo {
 public:
     // Takes the next number (its place in theServos), reads section
@@ -92,27 +95,6 @@ private:
 
     const rotationTrig& HousingTrig();
 
-    // The last solution and the fields and link point it was computed from.
-    // A move computes all servos side by side when the first of them is
-    // asked (SolveAllServos); the others then find their answer here, valid
-    // exactly while those values are the same to the bit.
-    struct solveCache {
-        bool bValid = false;
-        Vector3 position;
-        Vector3 orientation;
-        float fArmLength = 0.0f;
-        float fLinkLength = 0.0f;
-        float fStartAngle = 0.0f;
-        int nUsedAngle = 0;
-        Vector3 linkPoint;
-        Vector3 localLinkPoint;
-        float fAngle = 0.0f;
-        ServoSolve result = ServoSolve::OutOfReach;
-    };
-    solveCache m_cache;
-
-    bool CacheHolds(const Vector3& linkPoint) const;
-
     // What the lever end was computed from.
     struct leverCache {
         bool bValid = false;
@@ -122,13 +104,10 @@ private:
         Vector3 orientation;
     };
     leverCache m_leverCache;
-
-    // Solves every servo for the platform's pose now, into their caches.
-    static void SolveAllServos();
 };
 
 // All servos in creation order; a servo adds itself in its constructor and
-// removes itself in its destructor.
+// removes itself in its destructor. The hexapod (hexapod.h) owns them.
 extern std::vector<CServo*> theServos;
 
 // The first servo with that number, or null.

@@ -6,10 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "model/motioncore.h"
-#include "model/plattform.h"
 #include "model/posemath.h"
-#include "model/servo.h"
 
 namespace {
 
@@ -25,39 +22,21 @@ float Axis(const Vector3& v, int axis)
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
-// The platform's link points for one orientation, turned once; a position
-// is then added exactly as CPlattform adds it.
+// The hexapod's solver at one orientation: the link points turned once,
+// each position then solved as a move solves it.
 class CPoseSolver {
 public:
     CPoseSolver(const hexapodGeometry& geometry, const Vector3& orientation)
-        : m_geometry(geometry)
+        : m_solver(geometry), m_turned(m_solver.Turn(orientation))
     {
-        const rotationTrig trig = ComputeRotationTrig(orientation);
-        for (int n = 0; n < 6; ++n)
-            m_turned[n] = RotatePoint(trig, geometry.localLinkPoints[n]);
-        PrepareServoLanes(geometry.servoCount, geometry.servos.data(), m_lanes);
     }
 
     // 0 or the number of the first servo that cannot reach.
     int FirstUnreachable(const Vector3& position) const
     {
-        if (!m_geometry.hasPlattform || m_geometry.servoCount == 0)
-            return 1;
-        // All six side by side, as a move solves them.
-        Vector3 w[6];
-        for (int n = 0; n < m_geometry.servoCount; ++n) {
-            const Vector3& r = m_turned[n];
-            w[n] = {r.x + position.x, r.y + position.y, r.z + position.z};
-        }
-        Vector3 local[6];
-        float angles[6];
-        ServoSolve results[6];
-        SolveServos(m_lanes, w, local, angles, results);
-        for (int n = 0; n < 6; ++n) {
-            if (n >= m_geometry.servoCount || results[n] != ServoSolve::Reached)
-                return n + 1;
-        }
-        return 0;
+        hexapodSolution solution;
+        m_solver.Solve(m_turned, position, solution);
+        return solution.failedServo;
     }
 
     // Where the platform's position can possibly be: each link point lies
@@ -69,17 +48,18 @@ public:
         const float big = 3.0e38f;
         lo = {-big, -big, -big};
         hi = {big, big, big};
-        if (!m_geometry.hasPlattform || m_geometry.servoCount < 6) {
+        const hexapodGeometry& geometry = m_solver.Geometry();
+        if (!geometry.hasPlattform || geometry.servoCount < 6) {
             lo = {1.0f, 1.0f, 1.0f};
             hi = {-1.0f, -1.0f, -1.0f};
             return;
         }
         for (int n = 0; n < 6; ++n) {
-            const servoGeometry& s = m_geometry.servos[n];
+            const servoGeometry& s = geometry.servos[n];
             const float reach = std::fabs(s.armLength) + std::fabs(s.linkLength);
             const float margin = 0.01f + reach * 1e-3f;
             for (int a = 0; a < 3; ++a) {
-                const float centre = Axis(s.position, a) - Axis(m_turned[n], a);
+                const float centre = Axis(s.position, a) - Axis(m_turned.points[n], a);
                 Axis(lo, a) = std::max(Axis(lo, a), centre - reach - margin);
                 Axis(hi, a) = std::min(Axis(hi, a), centre + reach + margin);
             }
@@ -87,9 +67,8 @@ public:
     }
 
 private:
-    const hexapodGeometry& m_geometry;
-    Vector3 m_turned[6];
-    servoLanes m_lanes;
+    CHexapodSolver m_solver;
+    turnedLinkPoints m_turned;
 };
 
 bool Finite(const Vector3& v)
@@ -127,35 +106,6 @@ int WalkAngle(const hexapodGeometry& geometry, const Pose& pose, int axis, float
 }
 
 }  // namespace
-
-hexapodGeometry CaptureHexapodGeometry()
-{
-    hexapodGeometry geometry;
-    if (thePlattform) {
-        geometry.hasPlattform = true;
-        for (int n = 0; n < 6; ++n)
-            thePlattform->GetLocalLinkPoint(n + 1, geometry.localLinkPoints[n]);
-    }
-    for (int n = 1; n <= 6; ++n) {
-        CServo* servo = FindServo(n);
-        if (!servo)
-            break;
-        geometry.servos[n - 1] = servo->Geometry();
-        geometry.servoCount = n;
-    }
-    return geometry;
-}
-
-bool SameGeometry(const hexapodGeometry& a, const hexapodGeometry& b)
-{
-    if (a.hasPlattform != b.hasPlattform || a.servoCount != b.servoCount)
-        return false;
-    for (int n = 0; n < 6; ++n) {
-        if (!BitwiseEqual(a.localLinkPoints[n], b.localLinkPoints[n]) || !SameServoGeometry(a.servos[n], b.servos[n]))
-            return false;
-    }
-    return true;
-}
 
 int FirstUnreachableServo(const hexapodGeometry& geometry, const Pose& pose)
 {

@@ -6,35 +6,18 @@
 #include <functional>
 #include <vector>
 
-#include "model/servokinematics.h"
+#include "model/hexapodsolver.h"
 #include "values/vector3.h"
 
 // The reachable workspace of the hexapod: which platform positions (at one
 // orientation) all six servos can reach, and how far the platform can go
 // from a pose along each axis. "Reachable" is exactly what a move accepts:
-// the platform's link points are placed as CPlattform places them and the
-// servos are solved with SolveServos, the code of CServo::ComputeAngle.
+// every pose is solved by the hexapod's solver (hexapodsolver.h), as a move
+// is.
 //
 // Threads: everything here works on a copy of the geometry
 // (CaptureHexapodGeometry, taken under the motion core's lock), so computations run
 // on any thread, several at once, while the platform moves.
-
-// What reachability depends on: servos 1 to 6 and the platform's link points.
-struct hexapodGeometry {
-    std::array<servoGeometry, 6> servos{};
-    std::array<Vector3, 6> localLinkPoints{};
-    // Servos 1 to 6 that exist, in number order; a missing number ends the
-    // list (a batch needs all six).
-    int servoCount = 0;
-    bool hasPlattform = false;
-};
-
-// Copies the geometry of thePlattform and theServos. The caller holds the
-// motion core's lock (CMotionCore::Read), or no other thread moves.
-hexapodGeometry CaptureHexapodGeometry();
-
-// Equal to the bit: the same workspace.
-bool SameGeometry(const hexapodGeometry& a, const hexapodGeometry& b);
 
 // 0 when every servo 1 to 6 reaches the pose, otherwise the number of the
 // first that does not (as the servo batch reports it). Never makes a sound.

@@ -58,13 +58,13 @@ CRecorder::CRecorder(IPlaybackHost& host, CMotionCore& core) : m_host(host), m_c
 CRecorder::~CRecorder()
 {
     CBusy busy(m_bBusy);
-    if (CScript* script = theScript.load()) {
+    if (CScript* script = m_pScript.get()) {
         m_bRecording.store(false);
         if (script->IsPlayback())
             script->StopPlayback();
         else
             script->DropRecording();
-        delete script;
+        m_pScript.reset();
     }
 }
 
@@ -85,7 +85,7 @@ void CRecorder::Record()
 {
     if (!RecorderIdle())
         return;
-    new CScript(kScriptFileName, false);  // theScript owns it from here
+    m_pScript = std::make_unique<CScript>(kScriptFileName, false);
     SetRecording(true);
 }
 
@@ -93,12 +93,12 @@ void CRecorder::Play()
 {
     if (!RecorderIdle())
         return;
-    new CScript(kScriptFileName, true, &m_host, &m_core);  // theScript owns it from here
+    m_pScript = std::make_unique<CScript>(kScriptFileName, true, &m_host, &m_core);
 }
 
 void CRecorder::Stop()
 {
-    CScript* script = theScript.load();
+    CScript* script = m_pScript.get();
     if (!script)
         return;
     if (m_bRecording.load() && script->KeepsOldFile()) {
@@ -107,19 +107,19 @@ void CRecorder::Stop()
     }
     SetRecording(false);
     script->StopPlayback();
-    delete script;
+    m_pScript.reset();
 }
 
 void CRecorder::OnPlaybackEnded()
 {
     if (m_bBusy)
         return;  // a Stop is under way and destroys the script itself
-    CScript* script = theScript.load();
+    CScript* script = m_pScript.get();
     if (!script || !script->IsPlayback() || !script->PlaybackFinished())
         return;
     CBusy busy(m_bBusy);
     script->StopPlayback();  // only joins: the thread has nothing left to do
-    delete script;
+    m_pScript.reset();
 }
 
 void CRecorder::SetRecording(bool bOn)

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 class CMotionCore;
+class CScript;
 class IPlaybackHost;
 
 // The recorder as the main view sees it: the recording state (m_bRecording,
@@ -13,7 +15,8 @@ class IPlaybackHost;
 //   32941 Play:   when idle, a script in playback mode (loads and plays);
 //   32942 Stop:   when not idle, recording off, playback stopped, script
 //                 destroyed (a recording is written to the script file).
-// The script itself is theScript (recorder/script.h).
+// The recorder owns the script it makes; while it lives, theScript
+// (recorder/script.h) points to it.
 //
 // Status texts ("Aufnahme gestartet", "Aufnahme beendet") go through the
 // motion core; the playback's own texts go through the host.
@@ -69,6 +72,7 @@ private:
     // Monotonic, so a clock step never disturbs the recorded times.
     std::atomic<std::chrono::steady_clock::time_point> m_recordStart{};
     bool m_bBusy = false;  // a command is running on the user-interface thread
+    std::unique_ptr<CScript> m_pScript;  // the recording or playback, null while idle
 };
 
 // The recorder is idle: no script exists. Record and Play are enabled

@@ -14,52 +14,31 @@ namespace {
 
 constexpr std::int64_t kStepMs = 100;
 
-// The servos for one pose after the other, as a move solves them: the
-// platform's link points turned once per orientation (as CPlattform keeps
-// them) and all servos side by side.
+// The servos for one pose after the other, as a move solves them; the link
+// points are turned again only when the orientation changes.
 class CPreviewSolver {
 public:
-    explicit CPreviewSolver(const hexapodGeometry& geometry) : m_geometry(geometry)
-    {
-        PrepareServoLanes(geometry.servoCount, geometry.servos.data(), m_lanes);
-    }
+    explicit CPreviewSolver(const hexapodGeometry& geometry) : m_solver(geometry) {}
 
     // 0 and the six angles when every servo 1 to 6 reaches the pose,
     // otherwise the number of the first that does not.
     int Solve(const Pose& pose, float angles[6])
     {
-        if (!m_geometry.hasPlattform)
-            return 1;
-        if (!m_bTurned || !BitwiseEqual(m_orientation, pose.orientation)) {
-            const rotationTrig trig = ComputeRotationTrig(pose.orientation);
-            for (int n = 0; n < 6; ++n)
-                m_turned[n] = RotatePoint(trig, m_geometry.localLinkPoints[n]);
-            m_orientation = pose.orientation;
+        if (!m_bTurned || !BitwiseEqual(m_turned.orientation, pose.orientation)) {
+            m_turned = m_solver.Turn(pose.orientation);
             m_bTurned = true;
         }
-        Vector3 linkPoints[kServoLaneWidth];
-        for (int n = 0; n < 6; ++n) {
-            const Vector3& r = m_turned[n];
-            linkPoints[n] = {r.x + pose.position.x, r.y + pose.position.y, r.z + pose.position.z};
-        }
-        Vector3 local[kServoLaneWidth];
-        float solved[kServoLaneWidth] = {};
-        ServoSolve results[kServoLaneWidth];
-        SolveServos(m_lanes, linkPoints, local, solved, results);
-        for (int n = 0; n < 6; ++n) {
-            if (n >= m_geometry.servoCount || results[n] != ServoSolve::Reached)
-                return n + 1;
-            angles[n] = solved[n];
-        }
-        return 0;
+        hexapodSolution solution;
+        m_solver.Solve(m_turned, pose.position, solution);
+        if (solution.failedServo == 0)
+            std::copy(solution.angles.begin(), solution.angles.end(), angles);
+        return solution.failedServo;
     }
 
 private:
-    const hexapodGeometry& m_geometry;
-    servoLanes m_lanes;
-    Vector3 m_orientation;
+    CHexapodSolver m_solver;
+    turnedLinkPoints m_turned;
     bool m_bTurned = false;
-    Vector3 m_turned[6];
 };
 
 bool FinitePose(const Pose& pose)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/inifile.h"
+#include "model/hexapod.h"
 #include "model/plattform.h"
 #include "model/servo.h"
 #include "sceneobjects/objectsettings.h"
@@ -194,21 +195,13 @@ void COpenGLScene::InitPlattform()
     ShowStatus();
     SetTextA("InitPlattform() ...");
     SetTextB("");
-    if (SectionExists("plattform"))
-        new CPlattform();
+    TheHexapod().BuildPlattform();
 }
 
 void COpenGLScene::InitServos()
 {
     SetTextB("searching Servos...");
-    for (int n = 1; n <= 6; ++n) {
-        const std::string number = std::to_string(n);
-        if (!SectionExists("servo" + number))
-            continue;
-        SetTextB("lade Servos" + number);
-        // The servo numbers itself by its place in theServos.
-        new CServo();
-    }
+    TheHexapod().BuildServos([this](int n) { SetTextB("lade Servos" + std::to_string(n)); });
 }
 
 void COpenGLScene::SaveScene()
@@ -255,9 +248,7 @@ void COpenGLScene::SaveScene()
         const std::string prefix = "servo" + std::to_string(servo->m_nNumber);
         StoreActiveObject(prefix + "_housing");
         StoreActiveObject(prefix + "_angle");
-        delete servo;
     }
-    theServos.clear();
 
     // 5. Platform.
     if (CPlattform* plattform = thePlattform) {
@@ -273,8 +264,9 @@ void COpenGLScene::SaveScene()
             ini->SetFloat("plattform", "incr_rotation", plattform->m_fIncrRotation, true);
         }
         StoreActiveObject("plattform_object");
-        delete plattform;
     }
+    // The servos and the platform go with their scene objects.
+    TheHexapod().Destroy();
 
     // 6. The camera at exit is the next start's viewpoint A.
     if (ini) {

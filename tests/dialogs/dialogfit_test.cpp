@@ -77,9 +77,10 @@ TEST_F(DialogFitTest, EveryDialogFitsALaptopScreenAndShowsItsCaptionWhole)
             EXPECT_LE(size.height() + kFrame.height(), kAvailable.height());
         }
         for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-            if (button->isVisible() && button->window() == dialog.get())
+            if (button->isVisible() && button->window() == dialog.get()) {
                 EXPECT_TRUE(dialog->rect().contains(QRect(button->mapTo(dialog.get(), QPoint()), button->size())))
                     << button->objectName().toStdString();
+            }
         }
         // However far the user shrinks it.
         EXPECT_GE(dialog->minimumWidth(), CaptionWidth(*dialog)) << dialog->windowTitle().toStdString();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "config/inifile.h"
 #include "link/serialcom.h"
@@ -19,10 +21,11 @@ protected:
     CServo& MakeServos(int count)
     {
         for (int i = 0; i < count; ++i)
-            new CServo();
+            m_servos.push_back(std::make_unique<CServo>());
         return *theServos.front();
     }
     CIniFile m_ini;
+    std::vector<std::unique_ptr<CServo>> m_servos;
 };
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include "testhexapod.h"
 
 // A fresh store (it becomes theIniFile) and a counting sound per test; the
-// model's process-wide lists are emptied through the destructors afterwards.
+// hexapod and the parts a test made itself are destroyed afterwards, which
+// empties the model's process-wide lists.
 class ModelTest : public testing::Test {
 protected:
     void SetUp() override { SetSound(&sound); }
@@ -19,6 +20,7 @@ protected:
     void TearDown() override
     {
         SetSound(nullptr);
+        DestroyHexapod();
         while (!theServos.empty())
             delete theServos.back();
         delete thePlattform;

@@ -1,0 +1,91 @@
+#include "model/hexapodsolver.h"
+
+#include "model/plattform.h"
+#include "model/servo.h"
+
+hexapodGeometry CaptureHexapodGeometry()
+{
+    hexapodGeometry geometry;
+    if (thePlattform) {
+        geometry.hasPlattform = true;
+        for (int n = 0; n < 6; ++n)
+            thePlattform->GetLocalLinkPoint(n + 1, geometry.localLinkPoints[n]);
+    }
+    for (int n = 1; n <= 6; ++n) {
+        CServo* servo = FindServo(n);
+        if (!servo)
+            break;
+        geometry.servos[n - 1] = servo->Geometry();
+        geometry.servoCount = n;
+    }
+    return geometry;
+}
+
+bool SameGeometry(const hexapodGeometry& a, const hexapodGeometry& b)
+{
+    if (a.hasPlattform != b.hasPlattform || a.servoCount != b.servoCount)
+        return false;
+    for (int n = 0; n < 6; ++n) {
+        if (!BitwiseEqual(a.localLinkPoints[n], b.localLinkPoints[n]) || !SameServoGeometry(a.servos[n], b.servos[n]))
+            return false;
+    }
+    return true;
+}
+
+CHexapodSolver::CHexapodSolver(const hexapodGeometry& geometry)
+    : m_geometry(geometry)
+{
+    PrepareServoLanes(geometry.servoCount, geometry.servos.data(), m_lanes);
+}
+
+void CHexapodSolver::Solve(const Pose& pose, hexapodSolution& solution) const
+{
+    Solve(Turn(pose.orientation), pose.position, solution);
+}
+
+turnedLinkPoints CHexapodSolver::Turn(const Vector3& orientation) const
+{
+    turnedLinkPoints turned;
+    turned.orientation = orientation;
+    const rotationTrig trig = ComputeRotationTrig(orientation);
+    for (int n = 0; n < 6; ++n)
+        turned.points[n] = RotatePoint(trig, m_geometry.localLinkPoints[n]);
+    return turned;
+}
+
+void CHexapodSolver::Solve(const turnedLinkPoints& turned, const Vector3& position, hexapodSolution& solution) const
+{
+    std::array<Vector3, 6> linkPoints;
+    for (int n = 0; n < 6; ++n) {
+        const Vector3& r = turned.points[n];
+        linkPoints[n] = {r.x + position.x, r.y + position.y, r.z + position.z};
+    }
+    SolveLinkPoints(linkPoints, solution);
+}
+
+void CHexapodSolver::SolveLinkPoints(const std::array<Vector3, 6>& linkPoints, hexapodSolution& solution) const
+{
+    solution.linkPoints = linkPoints;
+    solution.results.fill(ServoSolve::OutOfReach);
+    if (!m_geometry.hasPlattform || m_geometry.servoCount == 0) {
+        solution.failedServo = 1;
+        return;
+    }
+    // All servos side by side, each lane to the bit what one servo alone gives.
+    SolveServos(m_lanes, linkPoints.data(), solution.localLinkPoints.data(), solution.angles.data(),
+                solution.results.data());
+    solution.failedServo = 0;
+    for (int n = 0; n < 6; ++n) {
+        if (n >= m_geometry.servoCount || solution.results[n] != ServoSolve::Reached) {
+            solution.failedServo = n + 1;
+            return;
+        }
+    }
+}
+
+hexapodSolution SolveHexapod(const hexapodGeometry& geometry, const Pose& pose)
+{
+    hexapodSolution solution;
+    CHexapodSolver(geometry).Solve(pose, solution);
+    return solution;
+}
