@@ -5,12 +5,17 @@
 
 #include "model/hexapodsolver.h"
 #include "model/plattform.h"
+#include "model/servo.h"
 
 namespace {
 
 struct lastSolution {
     std::optional<CHexapodSolver> solver;  // prepared for the geometry last seen
     hexapodSolution solution;
+    // The housing orientations the geometry's sines and cosines came from:
+    // a servo's own fields are compared, so a question answered from the
+    // solution costs no more than a look at them.
+    std::array<Vector3, 6> orientations{};
     bool bValid = false;
 };
 
@@ -20,27 +25,34 @@ lastSolution& Last()
     return last;
 }
 
-bool Holds(const lastSolution& last, int number, const servoGeometry& geometry, const Vector3& linkPoint)
+bool Holds(const lastSolution& last, const CServo& servo, const Vector3& linkPoint)
 {
+    const int number = servo.m_nNumber;
     if (!last.bValid || number < 1 || number > last.solver->Geometry().servoCount)
         return false;
     const int n = number - 1;
-    return SameServoGeometry(last.solver->Geometry().servos[n], geometry)
-           && BitwiseEqual(last.solution.linkPoints[n], linkPoint);
+    const servoGeometry& g = last.solver->Geometry().servos[n];
+    return BitwiseEqual(last.solution.linkPoints[n], linkPoint) && BitwiseEqual(g.position, servo.m_position)
+           && BitwiseEqual(last.orientations[n], servo.m_orientation)
+           && BitwiseEqual({g.armLength, g.linkLength, g.startAngle},
+                           {servo.m_fArmLength, servo.m_fLinkLength, servo.m_fStartAngle})
+           && g.usedAngle == servo.m_nUsedAngle;
 }
 
 }  // namespace
 
-bool SolvedServo(int number, const servoGeometry& geometry, const Vector3& linkPoint, servoAnswer& answer)
+bool SolvedServo(const CServo& servo, const Vector3& linkPoint, servoAnswer& answer)
 {
     lastSolution& last = Last();
-    if (!Holds(last, number, geometry, linkPoint)) {
+    if (!Holds(last, servo, linkPoint)) {
         if (!thePlattform)
             return false;
         // Most moves change no geometry: the prepared solver stays.
         const hexapodGeometry captured = CaptureHexapodGeometry();
         if (!last.solver || !SameGeometry(captured, last.solver->Geometry()))
             last.solver.emplace(captured);
+        for (int n = 0; n < captured.servoCount; ++n)
+            last.orientations[n] = FindServo(n + 1)->m_orientation;
         // The platform's own link points: the same bits as turning its
         // local ones for the pose, already computed when it moved.
         std::array<Vector3, 6> linkPoints;
@@ -48,10 +60,10 @@ bool SolvedServo(int number, const servoGeometry& geometry, const Vector3& linkP
             thePlattform->GetLinkPoint(n + 1, linkPoints[n]);
         last.solver->SolveLinkPoints(linkPoints, last.solution);
         last.bValid = true;
-        if (!Holds(last, number, geometry, linkPoint))
+        if (!Holds(last, servo, linkPoint))
             return false;
     }
-    const int n = number - 1;
+    const int n = servo.m_nNumber - 1;
     answer.result = last.solution.results[n];
     answer.angle = last.solution.angles[n];
     answer.localLinkPoint = last.solution.localLinkPoints[n];

@@ -3,6 +3,8 @@
 #include "model/servokinematics.h"
 #include "values/vector3.h"
 
+class CServo;
+
 // The platform's pose solved for every servo at once, for the servos' own
 // ComputeAngle. A move asks each of the six in turn; the first question
 // solves all of them with the hexapod's solver, and the others find their
@@ -19,7 +21,7 @@ struct servoAnswer {
     Vector3 localLinkPoint;
 };
 
-// The answer for servo number (1 to 6) with this geometry at the link point
-// the platform gives it. False when the platform's solution does not hold
-// such a servo (a servo the numbering does not find); solve it alone then.
-bool SolvedServo(int number, const servoGeometry& geometry, const Vector3& linkPoint, servoAnswer& answer);
+// The answer for the servo at the link point the platform gives it. False
+// when the platform's solution does not hold such a servo (one the
+// numbering does not find); solve it alone then.
+bool SolvedServo(const CServo& servo, const Vector3& linkPoint, servoAnswer& answer);

@@ -136,14 +136,13 @@ bool CServo::ComputeAngle()
         return false;
     m_linkPoint = w;
 
-    const servoGeometry geometry = Geometry();
     servoAnswer answer;
-    if (SolvedServo(m_nNumber, geometry, w, answer)) {
+    if (SolvedServo(*this, w, answer)) {
         m_localLinkPoint = answer.localLinkPoint;
     } else {
         // Not one of the platform's servos 1 to 6 as the numbering finds
         // them: solved on its own, to the bit as among the others.
-        answer.result = SolveServo(geometry, w, m_localLinkPoint, answer.angle);
+        answer.result = SolveServo(Geometry(), w, m_localLinkPoint, answer.angle);
     }
     if (answer.result == ServoSolve::CirclesMiss)
         Unreachable();
