@@ -1,9 +1,11 @@
 #include "model/hexapodsolver.h"
 
+#include <cstring>
+
 #include "model/plattform.h"
 #include "model/servo.h"
 
-hexapodGeometry CaptureHexapodGeometry()
+hexapodGeometry CaptureHexapodGeometry(std::array<Vector3, 6>* orientations)
 {
     hexapodGeometry geometry;
     if (thePlattform) {
@@ -17,19 +19,21 @@ hexapodGeometry CaptureHexapodGeometry()
             break;
         geometry.servos[n - 1] = servo->Geometry();
         geometry.servoCount = n;
+        if (orientations)
+            (*orientations)[n - 1] = servo->m_orientation;
     }
     return geometry;
 }
 
 bool SameGeometry(const hexapodGeometry& a, const hexapodGeometry& b)
 {
-    if (a.hasPlattform != b.hasPlattform || a.servoCount != b.servoCount)
-        return false;
-    for (int n = 0; n < 6; ++n) {
-        if (!BitwiseEqual(a.localLinkPoints[n], b.localLinkPoints[n]) || !SameServoGeometry(a.servos[n], b.servos[n]))
-            return false;
-    }
-    return true;
+    // Every field is a float or an int without padding between them, so
+    // comparing the bytes is comparing the bits of each.
+    static_assert(sizeof(servoGeometry) == 13 * sizeof(float));
+    static_assert(sizeof(Vector3) == 3 * sizeof(float));
+    return a.hasPlattform == b.hasPlattform && a.servoCount == b.servoCount
+           && std::memcmp(a.servos.data(), b.servos.data(), sizeof a.servos) == 0
+           && std::memcmp(a.localLinkPoints.data(), b.localLinkPoints.data(), sizeof a.localLinkPoints) == 0;
 }
 
 CHexapodSolver::CHexapodSolver(const hexapodGeometry& geometry)

@@ -28,8 +28,9 @@ struct hexapodGeometry {
     bool hasPlattform = false;
 };
 
-// Copies the geometry of thePlattform and theServos.
-hexapodGeometry CaptureHexapodGeometry();
+// Copies the geometry of thePlattform and theServos; with orientations, also
+// each servo's housing orientation, which its sines and cosines come from.
+hexapodGeometry CaptureHexapodGeometry(std::array<Vector3, 6>* orientations = nullptr);
 
 // Equal to the bit: the same workspace.
 bool SameGeometry(const hexapodGeometry& a, const hexapodGeometry& b);

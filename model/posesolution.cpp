@@ -48,11 +48,9 @@ bool SolvedServo(const CServo& servo, const Vector3& linkPoint, servoAnswer& ans
         if (!thePlattform)
             return false;
         // Most moves change no geometry: the prepared solver stays.
-        const hexapodGeometry captured = CaptureHexapodGeometry();
+        const hexapodGeometry captured = CaptureHexapodGeometry(&last.orientations);
         if (!last.solver || !SameGeometry(captured, last.solver->Geometry()))
             last.solver.emplace(captured);
-        for (int n = 0; n < captured.servoCount; ++n)
-            last.orientations[n] = FindServo(n + 1)->m_orientation;
         // The platform's own link points: the same bits as turning its
         // local ones for the pose, already computed when it moved.
         std::array<Vector3, 6> linkPoints;
