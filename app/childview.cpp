@@ -129,13 +129,13 @@ void CChildView::ExecuteAndRelease(int nCommand, float fFactor)
         QMetaObject::invokeMethod(
             this,
             [this, nCommand, fFactor] {
-                ::ExecuteCommand(nCommand, fFactor);
+                ExecuteCommand(nCommand, fFactor);
                 OnKeyRelease();
             },
             Qt::BlockingQueuedConnection);
         return;
     }
-    ::ExecuteCommand(nCommand, fFactor);
+    ExecuteCommand(nCommand, fFactor);
     if (QThread::currentThread() == thread()) {
         OnKeyRelease();
         return;
@@ -184,9 +184,9 @@ void CChildView::ToggleFullScreen()
         frame->SetFullScreen(!frame->m_bFullScreen);
 }
 
-void CChildView::ExecuteCommand(int nCommand)
+void CChildView::RunKeyCommand(int nCommand)
 {
-    ::ExecuteCommand(nCommand, 1.0f);
+    ExecuteCommand(nCommand, 1.0f);
 }
 
 void CChildView::EmergencyStop()

@@ -95,7 +95,7 @@ public:
     void Set3DMode(bool bOn) override;
     void SetMouseMode(int nMode) override;
     void ToggleFullScreen() override;
-    void ExecuteCommand(int nCommand) override;
+    void RunKeyCommand(int nCommand) override;
     void EmergencyStop() override;
     void KeyRelease() override;
 

@@ -159,8 +159,8 @@ CKelmarindApp::~CKelmarindApp()
     // The store is the configuration again (no script): the dialogs' places
     // and the network's settings go into it. A configuration that never had
     // the network's section gets it only when the settings were changed.
-    if (network && (theIniFile.SectionExists("network") || !(*network == networkSettings{})))
-        WriteNetworkSettings(theIniFile, *network);
+    if (network && (m_iniFile.SectionExists("network") || !(*network == networkSettings{})))
+        WriteNetworkSettings(m_iniFile, *network);
     if (m_pMainFrame) {
         for (const CModelessDialog* dialog : m_pMainFrame->findChildren<CModelessDialog*>())
             dialog->StorePlace();
@@ -174,14 +174,14 @@ CKelmarindApp::~CKelmarindApp()
     m_serialCom.ClosePort();
     // Saved here as well, while a failure (a full disk) can still be shown
     // in a box; the store writes the same bytes once more as it goes.
-    theIniFile.WriteFile();
+    m_iniFile.WriteFile();
     SetSound(nullptr);
     m_pOwnSound.reset();
     SetMessageBox(nullptr);
     m_pOwnMessageBox.reset();
     if (theApp == this)
         theApp = nullptr;
-    // theIniFile writes "Kelmarind.ini" as its members go.
+    // m_iniFile writes "Kelmarind.ini" as its members go.
 }
 
 CKelmarindApp* CKelmarindApp::Instance()
@@ -194,8 +194,8 @@ bool CKelmarindApp::InitInstance()
     // From the start: a signal while a start-up message box waits for the
     // user ends the program too.
     WatchSignals();
-    theIniFile.SetFileName("Kelmarind.ini");
-    theIniFile.ReadFile();  // a missing file was reported; the defaults do
+    m_iniFile.SetFileName("Kelmarind.ini");
+    m_iniFile.ReadFile();  // a missing file was reported; the defaults do
     if (m_bQuitRequested)
         return true;
 
@@ -223,13 +223,13 @@ bool CKelmarindApp::InitInstance()
     m_pMainFrame->showNormal();
     m_pMainFrame->repaint();
 
-    if (theIniFile.GetInt("3D", "init") != 0) {
+    if (m_iniFile.GetInt("3D", "init") != 0) {
         m_pMainFrame->m_b3DRequested = true;
         m_pMainFrame->Apply3DMode();
     }
 
-    const int port = theIniFile.GetInt("COM", "port");
-    if (theIniFile.GetInt("COM", "connect") > 0)
+    const int port = m_iniFile.GetInt("COM", "port");
+    if (m_iniFile.GetInt("COM", "connect") > 0)
         m_serialCom.OpenPort(port);
     StartNetwork();
 
@@ -274,7 +274,7 @@ void CKelmarindApp::CreateMotionCore()
 void CKelmarindApp::ApplyMotionLimits()
 {
     std::vector<std::string> problems;
-    const motionLimits limits = ReadMotionLimits(theIniFile, problems);
+    const motionLimits limits = ReadMotionLimits(m_iniFile, problems);
     if (!problems.empty()) {
         std::string text = "Kelmarind.ini, Abschnitt \"limits\":\n";
         for (const std::string& problem : problems)
@@ -313,7 +313,7 @@ void CKelmarindApp::StartNetwork()
     m_pNetworkHost = std::make_unique<CAppNetworkHost>(m_pRecorder.get());
     m_pNetwork = std::make_unique<CNetworkServer>(*m_pMotionCore, &m_serialCom, m_pNetworkHost.get());
     m_pMainFrame->m_dlgNetwork.SetServer(m_pNetwork.get());
-    const networkSettings settings = ReadNetworkSettings(theIniFile);
+    const networkSettings settings = ReadNetworkSettings(m_iniFile);
     std::string problem;
     if (settings.Enabled() && !m_pNetwork->Start(settings, problem))
         ShowMessage(problem, MessageIcon::Warning, MessageButtons::Ok);

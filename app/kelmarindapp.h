@@ -88,7 +88,7 @@ public:
     // Members in order of construction: the store first, so it is the
     // process-wide store before anything reads the configuration, and is
     // written last.
-    CIniFile theIniFile;
+    CIniFile m_iniFile;
     CSerialCom m_serialCom;
 
 private:

@@ -55,11 +55,6 @@ constexpr std::size_t kMaxDrainMessages = 32;
 
 std::function<bool()> theScriptExistsHook;
 
-bool ScriptExists()
-{
-    return theScriptExistsHook && theScriptExistsHook();
-}
-
 // The line reports a hang-up or an error (the device or its peer is gone).
 bool LineHungUp(int fd)
 {
@@ -78,11 +73,6 @@ bool OnUserInterfaceThread()
 QString Text(const char* utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-QString Text(const std::string& utf8)
-{
-    return QString::fromStdString(utf8);
 }
 
 // The render context finds the frame through this lookup.
@@ -176,6 +166,7 @@ bool CMainFrame::Create()
 {
     setWindowTitle(Text(LoadStringResource(IDR_MAINFRAME)));
     CreateMenu();
+    CreateStopKey();
     if (theIniFile && theIniFile->KeyExists("keypad", "stop")) {
         const std::string letter = theIniFile->GetString("keypad", "stop");
         if (!letter.empty())
@@ -216,24 +207,26 @@ bool CMainFrame::Create()
     return true;
 }
 
-QAction* CMainFrame::AddAction(int nId, const char* menuText, const char* iconName, bool bCheckable)
+QAction* CMainFrame::AddAction(const frameCommand& command)
 {
+    const int nId = command.nId;
     auto* action = new QAction(this);
     action->setObjectName(QStringLiteral("cmd%1").arg(nId));
     action->setData(nId);
-    if (menuText)
-        action->setText(Text(menuText));
-    const std::string prompt = StringPrompt(nId);
-    const std::string tip = StringTip(nId);
-    if (!prompt.empty())
-        action->setStatusTip(Text(prompt));
-    if (!tip.empty())
-        action->setToolTip(Text(tip));
-    else if (!menuText && !prompt.empty())
-        action->setToolTip(Text(prompt));
-    if (iconName)
-        action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(iconName))));
-    action->setCheckable(bCheckable);
+    if (command.text)
+        action->setText(Text(command.text));
+    if (command.prompt)
+        action->setStatusTip(Text(command.prompt));
+    if (command.tip)
+        action->setToolTip(Text(command.tip));
+    else if (!command.text && command.prompt)
+        action->setToolTip(Text(command.prompt));
+    if (command.icon)
+        action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(command.icon))));
+    action->setCheckable(command.Tickable());
+    // Greyed from the start where its state says so ("&Stopp" without a script).
+    if (command.enabled)
+        action->setEnabled(command.enabled(*this, nId));
     // No shortcut: the keys in the menu texts ("\tF8") are shown only; the
     // main view handles them, so no action may take them away.
     action->setShortcutContext(Qt::WidgetShortcut);
@@ -246,75 +239,45 @@ void CMainFrame::CreateMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("menu128"));
-    auto addMenu = [this, bar](const char* title) {
-        QMenu* menu = bar->addMenu(Text(title));
-        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
-        return menu;
-    };
+    // The menus appear on the bar in the order of their first rows.
+    std::map<CommandMenu, QMenu*> menus;
+    for (const frameCommand& command : CFrameCommands::Rows()) {
+        QAction* action = AddAction(command);
+        if (command.menu == CommandMenu::NoMenu)
+            continue;
+        if (command.menu == CommandMenu::MenuBar) {
+            bar->addAction(action);
+            continue;
+        }
+        QMenu*& menu = menus[command.menu];
+        if (!menu) {
+            menu = bar->addMenu(Text(CFrameCommands::MenuTitle(command.menu)));
+            connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+        }
+        if (command.bMenuSeparator)
+            menu->addSeparator();
+        menu->addAction(action);
+    }
+}
 
-    bar->addAction(AddAction(ID_APP_EXIT, "&Beenden!", nullptr, false));
-
-    QMenu* view = addMenu("&Ansicht");
-    view->addAction(AddAction(ID_VIEW_TOOLBAR, "&Symbolleiste", nullptr, true));
-    view->addAction(AddAction(ID_VIEW_STATUS_BAR, "S&tatusleiste", nullptr, true));
-    view->addAction(AddAction(ID_VIEW_MOVEBAR, "&Bewegungsleiste", nullptr, true));
-    view->addSeparator();
-    view->addAction(AddAction(ID_VIEW_RESET_OBJECT, "Objekt zu&rücksetzen", nullptr, false));
-    view->addAction(AddAction(ID_VIEW_WORKSPACE, "&Arbeitsraum", nullptr, true));
-    view->addAction(AddAction(ID_VIEW_SERVOPLOT, "Servover&lauf", nullptr, true));
-    view->addSeparator();
-    view->addAction(AddAction(ID_VIEW_FULLSCREEN, "&Vollbild (Beenden mit F8!)\tF8", nullptr, true));
-    view->addAction(AddAction(ID_VIEW_3D, "3D-&Modus (Beenden mit Esc!)\tF9", nullptr, false));
-
-    QMenu* settings = addMenu("&Einstellungen");
-    settings->addAction(AddAction(ID_SETTINGS_LIGHT, "&Licht …", nullptr, true));
-    settings->addAction(AddAction(ID_SETTINGS_SCENE, "S&zene …", nullptr, true));
-    settings->addAction(AddAction(ID_SETTINGS_VIEWPOINTS, "&ViewPoints …", nullptr, true));
-    settings->addAction(AddAction(ID_SETTINGS_OBJECTS, "&Objekte (passiv) …", nullptr, true));
-    settings->addAction(AddAction(ID_SETTINGS_SERVOS, "&Servos (aktiv) …", nullptr, true));
-    settings->addAction(AddAction(ID_SETTINGS_PLATTFORM, "&Plattform (aktiv) …", nullptr, false));
-    settings->addSeparator();
-    settings->addAction(AddAction(ID_SETTINGS_NETWORK, "&Netzwerk …", nullptr, true));
-
-    QMenu* control = addMenu("&Steuerung");
-    control->addAction(AddAction(ID_CONTROL_SERVOTESTER, "Servo&tester …", nullptr, true));
-    control->addAction(AddAction(ID_CONTROL_INTERFACE, "&Schnittstelle …", nullptr, true));
-    control->addAction(AddAction(ID_CONTROL_KEYBOARD, "&Keyboard …", nullptr, false));
-    control->addAction(AddAction(ID_CONTROL_JOYSTICK, "&Joystick …", nullptr, false));
-    control->addAction(AddAction(ID_CONTROL_INFO3DMOUSE, "Info 3D-&Maus …", nullptr, false));
-    control->addSeparator();
-    control->addAction(AddAction(ID_CONTROL_EMERGENCY_STOP, "&Not-Halt\tPause", "emergency-stop", true));
-    // Pause stops from every window of the program, a dialog included; it
-    // never releases, however often it is pressed.
+void CMainFrame::CreateStopKey()
+{
+    // It never releases, however often it is pressed (unlike the command).
     auto* pauseKey = new QShortcut(QKeySequence(Qt::Key_Pause), this);
     pauseKey->setObjectName(QStringLiteral("emergencyStopKey"));
     pauseKey->setContext(Qt::ApplicationShortcut);
     connect(pauseKey, &QShortcut::activated, this, [this] { EmergencyStop(); });
-    control->addAction(AddAction(ID_CONTROL_RELEASE_STOP, "Not-Halt &aufheben …", nullptr, false));
+}
 
-    QMenu* recorder = addMenu("&Recorder");
-    recorder->addAction(AddAction(ID_RECORD_RECORD, "&Aufnahme \tF5", nullptr, false));
-    recorder->addAction(AddAction(ID_RECORD_PLAY, "&Wiedergabe \tF6", nullptr, false));
-    recorder->addAction(AddAction(ID_RECORD_STOP, "&Stopp \tF6", nullptr, false));
-    recorder->addSeparator();
-    recorder->addAction(AddAction(ID_RECORD_PREVIEW, "Aufnahme an&sehen …", nullptr, false));
-    Action(ID_RECORD_STOP)->setEnabled(false);
-
-    QMenu* help = addMenu("&?");
-    help->addAction(AddAction(ID_APP_ABOUT, "Inf&o über Kelmarind …", nullptr, false));
-
-    // The tool bars' commands have no menu item.
-    AddAction(ID_SERIAL_CONNECTION, nullptr, "serial", true);
-    AddAction(ID_MOUSE_TRANSLATE_PLANE, nullptr, "mouse-translate", true);
-    AddAction(ID_MOUSE_TRANSLATE_DEPTH, nullptr, "mouse-depth", true);
-    AddAction(ID_MOUSE_ROTATE, nullptr, "mouse-rotate", true);
-    static const char* const kMoveIcons[] = {
-        "move-left", "move-right", "move-up", "move-down", "move-forward", "move-backward",
-        "rotate-y-left", "rotate-y-right", "rotate-x-back", "rotate-x-forward", "rotate-z-left",
-        "rotate-z-right", "move-centre",
-    };
-    for (int id = ID_MOVE_LEFT; id <= ID_MOVE_CENTER; ++id)
-        AddAction(id, nullptr, kMoveIcons[id - ID_MOVE_LEFT], true);
+void CMainFrame::AddBarButtons(QToolBar* bar, CommandBar which)
+{
+    for (const frameCommand& command : CFrameCommands::Rows()) {
+        if (command.bar != which)
+            continue;
+        if (command.bBarSeparator)
+            bar->addSeparator();
+        bar->addAction(Action(command.nId));
+    }
 }
 
 bool CMainFrame::CreateToolBar()
@@ -325,13 +288,7 @@ bool CMainFrame::CreateToolBar()
     m_wndToolBar->setMovable(true);
     m_wndToolBar->setFloatable(true);
     m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    m_wndToolBar->addAction(Action(ID_CONTROL_EMERGENCY_STOP));
-    m_wndToolBar->addSeparator();
-    m_wndToolBar->addAction(Action(ID_SERIAL_CONNECTION));
-    m_wndToolBar->addSeparator();
-    m_wndToolBar->addAction(Action(ID_MOUSE_TRANSLATE_PLANE));
-    m_wndToolBar->addAction(Action(ID_MOUSE_TRANSLATE_DEPTH));
-    m_wndToolBar->addAction(Action(ID_MOUSE_ROTATE));
+    AddBarButtons(m_wndToolBar, CommandBar::ToolBar);
     return true;
 }
 
@@ -368,13 +325,7 @@ bool CMainFrame::CreateMoveBar()
     m_wndMoveBar->setMovable(true);
     m_wndMoveBar->setFloatable(true);
     m_wndMoveBar->setAllowedAreas(Qt::AllToolBarAreas);
-    for (int id = ID_MOVE_LEFT; id <= ID_MOVE_BACKWARD; ++id)
-        m_wndMoveBar->addAction(Action(id));
-    m_wndMoveBar->addSeparator();
-    for (int id = ID_ROTATE_Y_LEFT; id <= ID_ROTATE_Z_RIGHT; ++id)
-        m_wndMoveBar->addAction(Action(id));
-    m_wndMoveBar->addSeparator();
-    m_wndMoveBar->addAction(Action(ID_MOVE_CENTER));
+    AddBarButtons(m_wndMoveBar, CommandBar::MoveBar);
     return true;
 }
 
@@ -391,81 +342,19 @@ void CMainFrame::SetCommandHandler(std::function<bool(int nId)> handler)
 
 void CMainFrame::OnCommand(int nId)
 {
-    switch (nId) {
-    case ID_APP_EXIT:
-        close();
-        return;
-    case ID_VIEW_TOOLBAR:
-        ToggleBar(m_wndToolBar);
-        break;
-    case ID_VIEW_STATUS_BAR:
-        ToggleBar(m_wndStatusBar);
-        break;
-    case ID_VIEW_MOVEBAR:
-        ToggleBar(m_wndMoveBar);
-        break;
-    case ID_VIEW_RESET_OBJECT:
-        m_wndView.SetCameraPose(0, 0, 0, 0, 0, 0);
-        break;
-    case ID_VIEW_FULLSCREEN:
-        SetFullScreen(!m_bFullScreen);
-        break;
-    case ID_VIEW_WORKSPACE:
-        ToggleWorkspace();
-        break;
-    case ID_VIEW_SERVOPLOT:
-        ToggleServoPlot();
-        break;
-    case ID_VIEW_3D:
-        Set3DMode(true);
-        break;
-    case ID_SETTINGS_LIGHT:      ToggleDialog(m_dlgLightSettings); break;
-    case ID_SETTINGS_SCENE:      ToggleDialog(m_dlgSceneSettings); break;
-    case ID_SETTINGS_VIEWPOINTS: ToggleDialog(m_dlgSceneNavigation); break;
-    case ID_SETTINGS_OBJECTS:    ToggleDialog(m_dlgObjectSettings); break;
-    case ID_SETTINGS_SERVOS:     ToggleDialog(m_dlgServoSettings); break;
-    case ID_SETTINGS_PLATTFORM:  ToggleDialog(m_dlgPlattformSettings); break;
-    case ID_SETTINGS_NETWORK:    ToggleDialog(m_dlgNetwork); break;
-    case ID_RECORD_PREVIEW:      OpenScriptPreview(); break;
-    case ID_CONTROL_SERVOTESTER: ToggleDialog(m_dlgStrgServoTester); break;
-    case ID_CONTROL_INTERFACE:   ToggleDialog(m_dlgStrgSettings); break;
-    case ID_CONTROL_KEYBOARD:    ToggleDialog(m_dlgConfigKeyboard); break;
-    case ID_CONTROL_JOYSTICK:    ToggleDialog(m_dlgConfigJoystick); break;
-    case ID_CONTROL_INFO3DMOUSE:
-        m_dlgInfo3DMaus.show();
-        m_dlgInfo3DMaus.raise();
-        break;
-    case ID_CONTROL_EMERGENCY_STOP:
-        if (theMotionCore && theMotionCore->IsStopped())
-            ReleaseEmergencyStop();
-        else
-            EmergencyStop();
-        break;
-    case ID_CONTROL_RELEASE_STOP:
-        ReleaseEmergencyStop();
-        break;
-    case ID_SERIAL_CONNECTION:
-        ToggleSerialConnection();
+    if (const frameCommand* command = CFrameCommands::Find(nId))
+        command->run(*this, nId);
+    else if (CFrameCommands::InToolBarRange(nId))
         RedrawViews();
-        break;
-    case ID_MOUSE_TRANSLATE_PLANE: ToggleMouseMode(MOUSE_TRANSLATE_PLANE); break;
-    case ID_MOUSE_TRANSLATE_DEPTH: ToggleMouseMode(MOUSE_TRANSLATE_DEPTH); break;
-    case ID_MOUSE_ROTATE:          ToggleMouseMode(MOUSE_ROTATE); break;
-    default:
-        if ((nId >= ID_MOVE_LEFT && nId <= ID_MOVE_CENTER) || (nId >= ID_RECORD_RECORD && nId <= ID_RECORD_STOP))
-            ExecuteCommand(nId, 1.0f);
-        else if (nId >= ID_SERIAL_CONNECTION && nId <= 32774)
-            RedrawViews();
-        else if (m_commandHandler)
-            m_commandHandler(nId);
-        break;
-    }
+    else
+        PassToApplication(nId);
     UpdateCommandUI();
 }
 
-void CMainFrame::ToggleBar(QWidget* bar)
+void CMainFrame::PassToApplication(int nId)
 {
-    bar->setVisible(bar->isHidden());
+    if (m_commandHandler)
+        m_commandHandler(nId);
 }
 
 void CMainFrame::CreateWorkspace()
@@ -476,8 +365,7 @@ void CMainFrame::CreateWorkspace()
     m_pWorkspace->SetStatusHandler([this](const QString& text) { SetMessageText(text); });
     m_pWorkspace->SetRangesHandler([this](const workspaceRanges& ranges) { m_pWorkspacePanel->ShowRanges(ranges); });
     m_pWorkspace->SetRedrawHandler([this] { RedrawViews(); });
-    const bool bShown = theOpenGLFunctions && theOpenGLFunctions->m_pScene
-                     && (theOpenGLFunctions->m_pScene->m_showFlags & SHOW_WORKSPACE) != 0;
+    const bool bShown = theOpenGLFunctions && theOpenGLFunctions->IsShown(SHOW_WORKSPACE);
     m_pWorkspacePanel->setVisible(bShown);
     m_pWorkspace->SetShown(bShown);
     // The platform and the servos have just been loaded with the view.
@@ -486,11 +374,10 @@ void CMainFrame::CreateWorkspace()
 
 void CMainFrame::ToggleWorkspace()
 {
-    if (!theOpenGLFunctions || !theOpenGLFunctions->m_pScene)
+    const bool bOn = !(theOpenGLFunctions && theOpenGLFunctions->IsShown(SHOW_WORKSPACE));
+    // Without a scene there is nothing to show it in.
+    if (!theOpenGLFunctions || !theOpenGLFunctions->SetShown(SHOW_WORKSPACE, bOn))
         return;
-    auto& flags = theOpenGLFunctions->m_pScene->m_showFlags;
-    const bool bOn = (flags & SHOW_WORKSPACE) == 0;
-    flags = bOn ? (flags | SHOW_WORKSPACE) : (flags & ~SHOW_WORKSPACE);
     if (theIniFile)
         theIniFile->SetInt("SCENE", "workspace_show", bOn ? 1 : 0, true);
     if (m_pWorkspacePanel)
@@ -525,23 +412,6 @@ void CMainFrame::ToggleServoPlot()
     m_pServoPlotPanel->setVisible(bOn);
 }
 
-void CMainFrame::ToggleDialog(CModelessDialog& dialog)
-{
-    if (dialog.IsOpen())
-        dialog.CloseWindow();
-    else
-        dialog.OpenWindow();
-}
-
-void CMainFrame::ToggleMouseMode(int nMode)
-{
-    if (theOpenGLFunctions && theOpenGLFunctions->m_pScene) {
-        auto& mode = theOpenGLFunctions->m_pScene->m_mouseMode;
-        mode = mode == nMode ? MOUSE_NONE : nMode;
-    }
-    RedrawViews();
-}
-
 void CMainFrame::RedrawViews()
 {
     if (theOpenGLFunctions)
@@ -550,56 +420,27 @@ void CMainFrame::RedrawViews()
 
 void CMainFrame::UpdateCommandUI()
 {
-    auto check = [this](int nId, bool bOn) {
-        if (QAction* action = Action(nId))
-            action->setChecked(bOn);
-    };
-    check(ID_VIEW_TOOLBAR, !m_wndToolBar->isHidden());
-    check(ID_VIEW_STATUS_BAR, !m_wndStatusBar->isHidden());
-    check(ID_VIEW_MOVEBAR, !m_wndMoveBar->isHidden());
-    check(ID_VIEW_FULLSCREEN, m_bFullScreen);
-    check(ID_VIEW_WORKSPACE, theOpenGLFunctions && theOpenGLFunctions->m_pScene
-                                 && (theOpenGLFunctions->m_pScene->m_showFlags & SHOW_WORKSPACE) != 0);
-    check(ID_VIEW_SERVOPLOT, m_pServoPlotPanel && !m_pServoPlotPanel->isHidden());
-    check(ID_SETTINGS_LIGHT, m_dlgLightSettings.IsOpen());
-    check(ID_SETTINGS_SCENE, m_dlgSceneSettings.IsOpen());
-    check(ID_SETTINGS_VIEWPOINTS, m_dlgSceneNavigation.IsOpen());
-    check(ID_SETTINGS_OBJECTS, m_dlgObjectSettings.IsOpen());
-    check(ID_SETTINGS_SERVOS, m_dlgServoSettings.IsOpen());
-    check(ID_CONTROL_SERVOTESTER, m_dlgStrgServoTester.IsOpen());
-    check(ID_CONTROL_INTERFACE, m_dlgStrgSettings.IsOpen());
-    check(ID_SETTINGS_NETWORK, m_dlgNetwork.IsOpen());
-    check(ID_SERIAL_CONNECTION, m_link.IsOpen());
-    const bool bStopped = theMotionCore && theMotionCore->IsStopped();
-    check(ID_CONTROL_EMERGENCY_STOP, bStopped);
-    if (QAction* action = Action(ID_CONTROL_RELEASE_STOP))
-        action->setEnabled(bStopped);
-
-    int mode = MOUSE_NONE;
-    if (theOpenGLFunctions && theOpenGLFunctions->m_pScene)
-        mode = theOpenGLFunctions->m_pScene->m_mouseMode;
-    check(ID_MOUSE_TRANSLATE_PLANE, mode == MOUSE_TRANSLATE_PLANE);
-    check(ID_MOUSE_TRANSLATE_DEPTH, mode == MOUSE_TRANSLATE_DEPTH);
-    check(ID_MOUSE_ROTATE, mode == MOUSE_ROTATE);
-
-    const bool bScript = ScriptExists();
-    if (QAction* action = Action(ID_RECORD_RECORD))
-        action->setEnabled(!bScript);
-    if (QAction* action = Action(ID_RECORD_PLAY))
-        action->setEnabled(!bScript);
-    if (QAction* action = Action(ID_RECORD_STOP))
-        action->setEnabled(bScript);
-
-    UpdateMoveBar();
+    for (const frameCommand& command : CFrameCommands::Rows())
+        UpdateState(command);
 }
 
 void CMainFrame::UpdateMoveBar()
 {
-    const int active = m_nActiveMove.load();
-    for (int id = ID_MOVE_LEFT; id <= ID_MOVE_CENTER; ++id) {
-        if (QAction* action = Action(id))
-            action->setChecked(active == id);
+    for (const frameCommand& command : CFrameCommands::Rows()) {
+        if (command.bar == CommandBar::MoveBar)
+            UpdateState(command);
     }
+}
+
+void CMainFrame::UpdateState(const frameCommand& command)
+{
+    QAction* action = Action(command.nId);
+    if (!action)
+        return;
+    if (command.ticked)
+        action->setChecked(command.ticked(*this, command.nId));
+    if (command.enabled)
+        action->setEnabled(command.enabled(*this, command.nId));
 }
 
 void CMainFrame::UpdateIndicators()
@@ -947,6 +788,11 @@ void CMainFrame::Leave3DMode()
 void CMainFrame::SetScriptExistsHook(std::function<bool()> hook)
 {
     theScriptExistsHook = std::move(hook);
+}
+
+bool CMainFrame::ScriptExists()
+{
+    return theScriptExistsHook && theScriptExistsHook();
 }
 
 void CMainFrame::OpenScriptPreview()

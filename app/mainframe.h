@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include "app/childview.h"
+#include "app/commandtable.h"
 #include "scene/mainframeinterface.h"
 #include "app/qtscreenlayout.h"
 #include "app/view2.h"
@@ -41,48 +42,14 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 
-// Command numbers of the menu, the tool bars and the string table that the
-// frame handles itself (the move and recorder commands are in model/motioncore.h).
-enum FrameCommand {
-    ID_APP_EXIT = 57665,
-    ID_APP_ABOUT = 57664,
-    ID_VIEW_TOOLBAR = 59392,
-    ID_VIEW_STATUS_BAR = 59393,
-    ID_VIEW_MOVEBAR = 32905,
-    ID_VIEW_RESET_OBJECT = 32939,
-    ID_VIEW_FULLSCREEN = 32936,
-    ID_VIEW_3D = 32943,
-    ID_VIEW_WORKSPACE = 32960,
-    ID_VIEW_SERVOPLOT = 32961,
-    ID_CONTROL_EMERGENCY_STOP = 32970,
-    ID_CONTROL_RELEASE_STOP = 32971,
-    ID_SETTINGS_LIGHT = 32882,
-    ID_SETTINGS_SCENE = 32872,
-    ID_SETTINGS_VIEWPOINTS = 32871,
-    ID_SETTINGS_OBJECTS = 32902,
-    ID_SETTINGS_SERVOS = 32903,
-    ID_SETTINGS_PLATTFORM = 32904,
-    ID_SETTINGS_NETWORK = 32972,
-    ID_RECORD_PREVIEW = 32973,
-    ID_CONTROL_SERVOTESTER = 32891,
-    ID_CONTROL_INTERFACE = 32892,
-    ID_CONTROL_KEYBOARD = 32934,
-    ID_CONTROL_JOYSTICK = 32933,
-    ID_CONTROL_INFO3DMOUSE = 32935,
-    ID_SERIAL_CONNECTION = 32770,
-    ID_MOUSE_TRANSLATE_PLANE = 32771,
-    ID_MOUSE_TRANSLATE_DEPTH = 32772,
-    ID_MOUSE_ROTATE = 32773,
-    ID_INDICATOR_CAPS = 59137,
-    ID_INDICATOR_NUM = 59138,
-    ID_INDICATOR_SCRL = 59139,
-};
-
 // The program's top-level window: title "Kelmarind", menu, tool bar 128,
 // movement bar 142, status line and the main view in the client area. It
 // owns every dialog and the second views, dispatches the commands of menu,
 // tool bars and serial line, and reads the remote keypad while the serial
 // link is open.
+//
+// Menu items, buttons, dispatch and update states all come from the command
+// table (app/commandtable.h): a new command is a row there plus its handler.
 //
 // Update states (ticks, the pressed movement button, greyed recorder items)
 // are refreshed after every command, when a menu opens, and on a short idle
@@ -174,14 +141,16 @@ public:
     // Whether the recorder has a script (recording or playing back); until
     // the recorder says otherwise there is none.
     static void SetScriptExistsHook(std::function<bool()> hook);
+    static bool ScriptExists();
 
     CChildView& View() { return m_wndView; }
     CRemoteKeypad& RemoteKeypad() { return m_remoteKeypad; }
     QToolBar* ToolBar() const { return m_wndToolBar; }
     QToolBar* MoveBar() const { return m_wndMoveBar; }
     // The reachable workspace and the room-left panel (null before Create).
-    // The servo and platform dialogs call Workspace()->GeometryChanged()
-    // after they change the hexapod.
+    // The frame calls Workspace()->GeometryChanged() once, when the view has
+    // loaded the hexapod; the dialogs that change the hexapod leave it to the
+    // owner's watch, which notices the change at its next tick.
     CWorkspaceOwner* Workspace() const { return m_pWorkspace.get(); }
     CWorkspacePanel* WorkspacePanel() const { return m_pWorkspacePanel; }
     // The live plot of the servo values (null before Create); shown as
@@ -231,14 +200,20 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    QAction* AddAction(int nId, const char* menuText, const char* iconName, bool bCheckable);
+    // The rows run the handlers below and read the frame's state.
+    friend class CFrameCommands;
+
+    QAction* AddAction(const frameCommand& command);
     void CreateMenu();
+    // Pause stops from every window of the program, a dialog included.
+    void CreateStopKey();
     bool CreateToolBar();
     bool CreateStatusBar();
     bool CreateMoveBar();
-    void ToggleDialog(CModelessDialog& dialog);
-    void ToggleMouseMode(int nMode);
-    void ToggleBar(QWidget* bar);
+    void AddBarButtons(QToolBar* bar, CommandBar which);
+    void UpdateState(const frameCommand& command);
+    // Numbers the frame has no handler for (the about box).
+    void PassToApplication(int nId);
     void CreateWorkspace();
     void ToggleWorkspace();
     // Recorder → "Aufnahme ansehen …": a script file chosen, then its preview.

@@ -22,8 +22,10 @@
 // while a slider is dragged. Finished results are handed to the drawing on
 // this thread, and progress goes to the status line.
 //
-// The servo and platform dialogs call GeometryChanged after they changed the
-// geometry; the watch would notice it too, this only makes it immediate.
+// The main frame calls GeometryChanged once the scene has loaded the
+// platform and the servos, so the first look need not wait for a tick. The
+// dialogs that change the geometry do not call it: the watch notices their
+// change at its next tick.
 //
 // Threads: user-interface thread only (the worker's handlers post to it).
 class CWorkspaceOwner : public QObject {

@@ -1,7 +1,8 @@
 // The floor for kelmarind_bench_scene: the same facets drawn the same way
-// (one display list per object, the same GL state, lights, material and
-// camera, every object twice, glFinish, the same off-screen frame with a
-// 24-bit depth buffer copied to the window, swap) by a program that does
+// (one display list per object, the program's own GL state from
+// COpenGLFunctions::ApplyGLState, the same lights, material and camera,
+// every object twice, glFinish, the same off-screen frame with a 24-bit
+// depth buffer copied to the window, swap) by a program that does
 // nothing else: no scene objects, no grids, markers or debug drawings, no
 // look-ups per frame. The configuration and the hexapod model are used only
 // to find where the objects stand.
@@ -33,6 +34,7 @@
 #include "benchscenes.h"
 #include "config/inifile.h"
 #include "model/hexapod.h"
+#include "scene/openglfunctions.h"
 #include "sceneobjects/objectsettings.h"
 #include "sceneobjects/openglobject.h"
 
@@ -153,24 +155,6 @@ public:
         return !m_items.empty();
     }
 
-    static void InitState()
-    {
-        glClearColor(0, 0, 0, 0);
-        glShadeModel(GL_SMOOTH);
-        glEnable(GL_DEPTH_TEST);
-        glClearDepth(1.0);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_COLOR_MATERIAL);
-        glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glEnable(GL_POINT_SMOOTH);
-        glEnable(GL_POLYGON_SMOOTH);
-        glEnable(GL_CULL_FACE);
-        glPolygonMode(GL_FRONT, GL_FILL);
-        glPolygonMode(GL_BACK, GL_FILL);
-    }
-
     void Draw() const
     {
         glViewport(0, 0, kFrameWidth, kFrameHeight);
@@ -287,7 +271,7 @@ void BM_BareFrame(benchmark::State& state, const char* scene)
         CBareFrame frame;
         if (!ShowFrameWindow(window) || !context.create() || !context.makeCurrent(&window)) {
             state.SkipWithError("no GL window");
-        } else if (CBareFrame::InitState(), !frame.Load(ini)) {
+        } else if (COpenGLFunctions::ApplyGLState(), !frame.Load(ini)) {
             state.SkipWithError("no geometry");
         } else {
             QOpenGLExtraFunctions* gl = context.extraFunctions();

@@ -53,7 +53,7 @@ bool CKeyHandler::OnKeyDown(int nKey, bool bRepeat)
         return bActed;
     for (int nEntry : kDispatchOrder) {
         if (m_bindings[nEntry] == nKey) {
-            m_target.ExecuteCommand(theKeyBindingTable[nEntry].nCommand);
+            m_target.RunKeyCommand(theKeyBindingTable[nEntry].nCommand);
             bActed = true;
         }
     }
@@ -105,13 +105,13 @@ bool CKeyHandler::OnFixedKey(int nKey, bool bRepeat)
         m_target.SetMouseMode(IKeyTarget::MouseRotate);
         return true;
     case VK_F5:
-        m_target.ExecuteCommand(ID_RECORD_RECORD);
+        m_target.RunKeyCommand(ID_RECORD_RECORD);
         return true;
     case VK_F6:
-        m_target.ExecuteCommand(ID_RECORD_PLAY);
+        m_target.RunKeyCommand(ID_RECORD_PLAY);
         return true;
     case VK_F7:
-        m_target.ExecuteCommand(ID_RECORD_STOP);
+        m_target.RunKeyCommand(ID_RECORD_STOP);
         return true;
     case VK_F8:
         if (!bRepeat)

@@ -27,8 +27,9 @@ public:
     virtual void SetMouseMode(int nMode) = 0;
     // F8: full-screen mode on or off.
     virtual void ToggleFullScreen() = 0;
-    // ExecuteCommand(nCommand, 1.0): bound keys and F5 to F7.
-    virtual void ExecuteCommand(int nCommand) = 0;
+    // Runs nCommand through the motion core with factor 1.0 (ExecuteCommand):
+    // bound keys and F5 to F7.
+    virtual void RunKeyCommand(int nCommand) = 0;
     // Pause, and Space while no move is bound to it: the emergency stop.
     virtual void EmergencyStop() {}
     // The view's key-release processing: m_bKeyHeld false, the frame's

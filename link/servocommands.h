@@ -9,6 +9,14 @@ class CServo;
 // servo, "(m" + (servo number - 1) + three-digit value + ")", for example
 // "(m0105)" for servo 1 at value 105; a pose is the six commands of servos 1
 // to 6 in one write of 42 bytes.
+//
+// Threads: no lock of their own. Each reads the servos (BuildServoBatch and
+// SendAllServos also compute their angles from the platform), so it may be
+// called from any thread that holds the motion core's lock: the core's output
+// (CLinkMotionOutput) on whichever thread moves the platform,
+// CMotionCore::Read for a servo's value, CMotionCore::DirectSend for a
+// dialog's own sends. Handing the text to the link needs no more than that
+// (link/serialcom.h).
 
 constexpr int kServoCommandLength = 7;
 constexpr int kServoBatchLength = 6 * kServoCommandLength;

@@ -305,6 +305,11 @@ void COpenGLFunctions::InitGLState()
 {
     if (!m_hGLRC || QOpenGLContext::currentContext() != m_hGLRC.get())
         return;
+    ApplyGLState();
+}
+
+void COpenGLFunctions::ApplyGLState()
+{
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glShadeModel(GL_SMOOTH);
     glEnable(GL_DEPTH_TEST);
@@ -489,4 +494,31 @@ QImage COpenGLFunctions::GrabFrame(QWindow* window)
 void COpenGLFunctions::SetFrameObserver(std::function<void(QWindow*)> observer)
 {
     m_frameObserver = std::move(observer);
+}
+
+bool COpenGLFunctions::IsShown(std::uint32_t nFlag) const
+{
+    return m_pScene && (m_pScene->m_showFlags & nFlag) != 0;
+}
+
+bool COpenGLFunctions::SetShown(std::uint32_t nFlag, bool bOn)
+{
+    if (!m_pScene)
+        return false;
+    std::uint32_t& flags = m_pScene->m_showFlags;
+    flags = bOn ? (flags | nFlag) : (flags & ~nFlag);
+    return true;
+}
+
+int COpenGLFunctions::MouseMode() const
+{
+    return m_pScene ? m_pScene->m_mouseMode : MOUSE_NONE;
+}
+
+bool COpenGLFunctions::SetMouseMode(int nMode)
+{
+    if (!m_pScene)
+        return false;
+    m_pScene->m_mouseMode = nMode;
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,7 +71,10 @@ public:
     // Viewport and perspective for the current window; a window without
     // height keeps the previous ones.
     void SetProjection();
+    // ApplyGLState into this context, when it is current.
     void InitGLState();
+    // The fixed GL state every frame is drawn with, into the current context.
+    static void ApplyGLState();
     // One complete frame into the window.
     void DrawWindow(QWindow* window);
     // The main view, or in 3D mode (stereo view B visible) the two stereo
@@ -103,6 +107,14 @@ public:
     // Called after every frame is drawn, with the context current (tests
     // and screenshots look at the frame there).
     void SetFrameObserver(std::function<void(QWindow*)> observer);
+
+    // What the scene shows (its SHOW_ bits) and how the mouse moves it (a
+    // MOUSE_ mode), for the windows around it. Without a scene nothing is
+    // shown, the mode is MOUSE_NONE and the setters change nothing (false).
+    bool IsShown(std::uint32_t nFlag) const;
+    bool SetShown(std::uint32_t nFlag, bool bOn);
+    int MouseMode() const;
+    bool SetMouseMode(int nMode);
 
     std::unique_ptr<COpenGLScene> m_pScene;
     float m_eyeAngle = 0.0f;   // "eyeangle": kept, used by no drawing

@@ -56,7 +56,7 @@ protected:
 
     void SetDevice(int n, const std::string& path)
     {
-        m_app->theIniFile.SetString("COM", "device" + std::to_string(n), path, true);
+        m_app->m_iniFile.SetString("COM", "device" + std::to_string(n), path, true);
     }
 
     CDlgStrgSettings& Dialog() { return Frame().m_dlgStrgSettings; }
@@ -129,7 +129,7 @@ TEST_F(ConnectionDialogTest, OffersTheFreePortsWithoutOpeningAnyAndOpensTheChose
     Port(1)->click();
     ASSERT_TRUE(m_app->m_serialCom.IsOpen());
     EXPECT_EQ(m_app->m_serialCom.GetPortName(), "COM3");
-    EXPECT_EQ(m_app->theIniFile.GetInt("COM", "port"), 3);
+    EXPECT_EQ(m_app->m_iniFile.GetInt("COM", "port"), 3);
     EXPECT_EQ(Text(Dialog(), 1000), "verbunden mit COM3");
     EXPECT_TRUE(StatusColorIsOpen(Control<QWidget>(Dialog(), 1000)));
     EXPECT_TRUE(Control(Dialog(), 1008)->isEnabled());
@@ -203,9 +203,9 @@ TEST_F(ConnectionDialogTest, StartUpBoxWritesConnect)
     auto* box = Control(Dialog(), 1006);
     EXPECT_FALSE(box->isChecked());
     box->click();
-    EXPECT_EQ(m_app->theIniFile.GetInt("COM", "connect"), 1);
+    EXPECT_EQ(m_app->m_iniFile.GetInt("COM", "connect"), 1);
     box->click();
-    EXPECT_EQ(m_app->theIniFile.GetInt("COM", "connect"), 0);
+    EXPECT_EQ(m_app->m_iniFile.GetInt("COM", "connect"), 0);
 }
 
 namespace {

@@ -52,7 +52,7 @@ TEST_F(AppStart, WithTheDemoLoadsTheHexapodAndWritesTheFileBack)
     EXPECT_EQ(TheMainFrame(), static_cast<IMainFrame*>(&Frame()));
 
     // Something the program knows only from the file survives the round trip.
-    m_app->theIniFile.SetString("COM", "device7", "/dev/ttyUSB9", true);
+    m_app->m_iniFile.SetString("COM", "device7", "/dev/ttyUSB9", true);
     Stop();
     const std::string after = ReadTextFile(Ini());
     EXPECT_NE(after.find("device7=/dev/ttyUSB9"), std::string::npos);

@@ -66,8 +66,8 @@ protected:
             return false;
         if (!Start())
             return false;
-        m_app->theIniFile.SetString("COM", "device1", m_controller.SlavePath(), true);
-        m_app->theIniFile.SetInt("COM", "port", 1, true);
+        m_app->m_iniFile.SetString("COM", "device1", m_controller.SlavePath(), true);
+        m_app->m_iniFile.SetInt("COM", "port", 1, true);
         // The view posts its start-up key release: deliver it now.
         QCoreApplication::sendPostedEvents();
         return true;

@@ -224,7 +224,7 @@ TEST_P(ExitWhileSaturated, NoHangAndTheConfigurationIsWritten)
     const exitCase& c = GetParam();
     if (c.coalesce) {
         // The link reads the key when it opens.
-        m_app->theIniFile.SetString("COM", "coalesce", c.coalesce, true);
+        m_app->m_iniFile.SetString("COM", "coalesce", c.coalesce, true);
         Frame().OnCommand(ID_SERIAL_CONNECTION);
         ASSERT_TRUE(OpenLink());
     }

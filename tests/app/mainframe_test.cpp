@@ -324,8 +324,8 @@ TEST_F(MainFrameTest, SerialToggleOpensAndClosesTheLinkAndItsTimer)
 {
     CVirtualController controller;
     ASSERT_TRUE(controller.Start());
-    m_app->theIniFile.SetString("COM", "device1", controller.SlavePath(), true);
-    m_app->theIniFile.SetInt("COM", "port", 1, true);
+    m_app->m_iniFile.SetString("COM", "device1", controller.SlavePath(), true);
+    m_app->m_iniFile.SetInt("COM", "port", 1, true);
     ASSERT_FALSE(m_app->m_serialCom.IsOpen());
 
     Action(32770)->trigger();
@@ -353,8 +353,8 @@ TEST_F(MainFrameTest, AVanishedDeviceStopsTheTimerFromTheWritingThread)
 {
     CVirtualController controller;
     ASSERT_TRUE(controller.Start());
-    m_app->theIniFile.SetString("COM", "device1", controller.SlavePath(), true);
-    m_app->theIniFile.SetInt("COM", "port", 1, true);
+    m_app->m_iniFile.SetString("COM", "device1", controller.SlavePath(), true);
+    m_app->m_iniFile.SetInt("COM", "port", 1, true);
     Frame().OnCommand(32770);
     ASSERT_TRUE(Frame().IsPollTimerRunning());
 

@@ -59,7 +59,7 @@ protected:
 // frame shows its state, and the program's whole configuration survives.
 TEST_F(RecorderFrameTest, F5AndF7ReachTheRecorderAndTheConfigurationSurvivesTheScriptFile)
 {
-    m_app->theIniFile.SetString("SCENE", "changed_in_a_dialog", "42", true);
+    m_app->m_iniFile.SetString("SCENE", "changed_in_a_dialog", "42", true);
     EXPECT_TRUE(Enabled(ID_RECORD_RECORD));
     EXPECT_FALSE(Enabled(ID_RECORD_STOP));
 
@@ -87,7 +87,7 @@ TEST_F(RecorderFrameTest, F5AndF7ReachTheRecorderAndTheConfigurationSurvivesTheS
 
     // The store holds the configuration again, the change made before too,
     // and the configuration file was saved whole before the switch.
-    const CIniFile& ini = m_app->theIniFile;
+    const CIniFile& ini = m_app->m_iniFile;
     EXPECT_EQ(ini.GetFileName(), "Kelmarind.ini");
     EXPECT_EQ(ini.GetString("SCENE", "changed_in_a_dialog"), "42");
     EXPECT_EQ(ini.GetString("servo6", "usedangle"), "1");

@@ -30,8 +30,8 @@ protected:
         ASSERT_TRUE(Start());
         // The view posts its start-up key release: deliver it now.
         QCoreApplication::sendPostedEvents();
-        m_app->theIniFile.SetString("COM", "device1", m_controller.SlavePath(), true);
-        m_app->theIniFile.SetInt("COM", "port", 1, true);
+        m_app->m_iniFile.SetString("COM", "device1", m_controller.SlavePath(), true);
+        m_app->m_iniFile.SetInt("COM", "port", 1, true);
         Frame().OnCommand(ID_SERIAL_CONNECTION);
         ASSERT_TRUE(m_app->m_serialCom.IsOpen());
         ASSERT_NE(thePlattform, nullptr);

@@ -68,7 +68,7 @@ protected:
         return n;
     }
 
-    std::string Ini(const char* section, const char* key) { return m_app->theIniFile.GetString(section, key); }
+    std::string Ini(const char* section, const char* key) { return m_app->m_iniFile.GetString(section, key); }
 };
 
 // ---- Light settings ----------------------------------------------------

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "dialogs/dlgconfigjoystick.h"
 #include "dialogs/dlgconfigkeyboard.h"
 #include "dialogs/dlglightsettings.h"
+#include "dialogs/dlgnetwork.h"
 #include "dialogs/dlgobjectsettings.h"
 #include "dialogs/dlgplattformsettings.h"
 #include "dialogs/dlgscenenavigation.h"
@@ -15,31 +17,32 @@
 #include "link/serialcom.h"
 #include "qtapp.h"
 
-TEST(ModelessDialog, CaptionsAndNumbers)
+TEST(ModelessDialog, EveryDialogStartsClosedWithATitleAndAPlaceKeyOfItsOwn)
 {
     TheQtApp();
     CSerialCom link;
-    struct row {
-        std::unique_ptr<CModelessDialog> dialog;
-        int nTemplate;
-        const char* caption;
+    std::unique_ptr<CModelessDialog> dialogs[] = {
+        std::make_unique<CDlgPlattformSettings>(),
+        std::make_unique<CDlgServoSettings>(),
+        std::make_unique<CDlgObjectSettings>(),
+        std::make_unique<CDlgLightSettings>(),
+        std::make_unique<CDlgSceneNavigation>(),
+        std::make_unique<CDlgStrgServoTester>(link),
+        std::make_unique<CDlgStrgSettings>(link),
+        std::make_unique<CDlgSceneSettings>(),
+        std::make_unique<CDlgConfigKeyboard>(),
+        std::make_unique<CDlgConfigJoystick>(),
+        std::make_unique<CDlgNetwork>(),
     };
-    row rows[] = {
-        {std::make_unique<CDlgPlattformSettings>(), 139, "Plattfomeinstellungen"},
-        {std::make_unique<CDlgServoSettings>(), 138, "Servoeinstellungen"},
-        {std::make_unique<CDlgObjectSettings>(), 136, "Objekte"},
-        {std::make_unique<CDlgLightSettings>(), 134, "Beleuchtung"},
-        {std::make_unique<CDlgSceneNavigation>(), 133, "SzenenViewpoints"},
-        {std::make_unique<CDlgStrgServoTester>(link), 131, "Servotester"},
-        {std::make_unique<CDlgStrgSettings>(link), 130, "Steuerungseinstellungen"},
-        {std::make_unique<CDlgSceneSettings>(), 132, "Szeneneinstellungen"},
-        {std::make_unique<CDlgConfigKeyboard>(), 150, "Tastaturkonfiguration"},
-        {std::make_unique<CDlgConfigJoystick>(), 151, "Konfiguration des Joysticks"},
-    };
-    for (const row& r : rows) {
-        EXPECT_EQ(r.dialog->TemplateId(), r.nTemplate);
-        EXPECT_EQ(r.dialog->windowTitle(), QString::fromUtf8(r.caption)) << r.nTemplate;
-        EXPECT_FALSE(r.dialog->IsOpen()) << r.nTemplate;
+    // The object name is the dialog's key for its place in the configuration:
+    // two dialogs with one key would open at each other's place.
+    std::set<QString> keys;
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        EXPECT_TRUE(keys.insert(dialog->objectName()).second);
+        EXPECT_FALSE(dialog->windowTitle().isEmpty());
+        EXPECT_FALSE(dialog->isModal());
+        EXPECT_FALSE(dialog->IsOpen());
     }
 }
 

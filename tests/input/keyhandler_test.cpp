@@ -18,7 +18,7 @@ public:
     void Set3DMode(bool bOn) override { calls.push_back(bOn ? "3D on" : "3D off"); }
     void SetMouseMode(int nMode) override { calls.push_back("mouse " + std::to_string(nMode)); }
     void ToggleFullScreen() override { calls.push_back("full screen"); }
-    void ExecuteCommand(int nCommand) override { calls.push_back(std::to_string(nCommand)); }
+    void RunKeyCommand(int nCommand) override { calls.push_back(std::to_string(nCommand)); }
     void KeyRelease() override { calls.push_back("release"); }
 
     std::vector<std::string> calls;

@@ -35,7 +35,7 @@ public:
     void Set3DMode(bool) override {}
     void SetMouseMode(int) override {}
     void ToggleFullScreen() override {}
-    void ExecuteCommand(int nCommand) override { calls.push_back(std::to_string(nCommand)); }
+    void RunKeyCommand(int nCommand) override { calls.push_back(std::to_string(nCommand)); }
     void KeyRelease() override { calls.push_back("release"); }
 
     std::array<int, KEY_BINDING_COUNT> bindings{};

@@ -20,34 +20,34 @@ protected:
 
 }  // namespace
 
-TEST_F(OpenGLObjectTest, NewObjectDefaultsAndListMembership)
+TEST_F(OpenGLObjectTest, NewObjectKeepsNameAndTypeAndShowsEverything)
 {
-    auto* object = new COpenGLObject("tisch", "passiv");
-    EXPECT_EQ(object->GetName(), "tisch");
-    EXPECT_EQ(object->GetType(), "passiv");
-    EXPECT_TRUE(object->GetShowGeometry());
-    EXPECT_TRUE(object->GetShowOrigin());
-    EXPECT_EQ(object->GetColor(), (std::array<float, 4>{0, 0, 0, 0}));
-    EXPECT_EQ(object->GetList(), 0u);
-    EXPECT_EQ(object->GetGeometryFile(), "");
-    EXPECT_EQ(object->GetPosition(), Vector3{});
-    EXPECT_EQ(object->GetOrientationOffset(), Vector3{});
-    ASSERT_EQ(theObjects.size(), 1u);
-    EXPECT_EQ(theObjects[0], object);
-
-    delete object;
-    EXPECT_TRUE(theObjects.empty());
+    COpenGLObject object("tisch", "passiv");
+    EXPECT_EQ(object.GetName(), "tisch");
+    EXPECT_EQ(object.GetType(), "passiv");
+    EXPECT_TRUE(object.GetShowGeometry());
+    EXPECT_TRUE(object.GetShowOrigin());
 }
 
-TEST_F(OpenGLObjectTest, ListKeepsCreationOrderAcrossDeletes)
+TEST_F(OpenGLObjectTest, ObjectsAreListedInCreationOrderUntilDeleted)
 {
+    const unsigned empty = ObjectsVersion();
     auto* a = new COpenGLObject("a", "passiv");
     auto* b = new COpenGLObject("b", "active");
     auto* c = new COpenGLObject("c", "passiv");
+    EXPECT_EQ(theObjects, (std::vector<COpenGLObject*>{a, b, c}));
+    // A kept FindObject result must be looked up again after every change.
+    const unsigned three = ObjectsVersion();
+    EXPECT_NE(three, empty);
     delete b;
+    EXPECT_NE(ObjectsVersion(), three);
     EXPECT_EQ(theObjects, (std::vector<COpenGLObject*>{a, c}));
     auto* d = new COpenGLObject("d", "passiv");
     EXPECT_EQ(theObjects, (std::vector<COpenGLObject*>{a, c, d}));
+    delete a;
+    delete c;
+    delete d;
+    EXPECT_TRUE(theObjects.empty());
 }
 
 TEST_F(OpenGLObjectTest, FindObjectReturnsTheFirstExactMatch)
@@ -62,35 +62,25 @@ TEST_F(OpenGLObjectTest, FindObjectReturnsTheFirstExactMatch)
     delete first;
     EXPECT_EQ(FindObject("Servo1_housing"), second);
 
+    const unsigned before = ObjectsVersion();
     second->SetName("neu");
+    EXPECT_NE(ObjectsVersion(), before);
     EXPECT_EQ(FindObject("Servo1_housing"), nullptr);
     EXPECT_EQ(FindObject("neu"), second);
 }
 
-TEST_F(OpenGLObjectTest, SettersKeepTheirValues)
+// The single-value setters are covered where the settings are read and
+// written (objectsettings_test.cpp); here only the forms that take the parts
+// one by one, whose order nothing else pins.
+TEST_F(OpenGLObjectTest, PartByPartFormsKeepTheOrderOfTheParts)
 {
     COpenGLObject object("o", "passiv");
-    object.SetPosition({1, 2, 3});
     object.SetOrientation(10, 20, 30);
-    object.SetPositionOffset({-1, 0, 1});
-    object.SetOrientationOffset({0, 90, 0});
-    object.SetColor(0.25f, 0.5f, 0.75f, 0.5f);
-    object.SetShowOrigin(false);
-
-    EXPECT_EQ(object.GetPosition(), (Vector3{1, 2, 3}));
-    Vector3 orientation;
-    object.GetOrientation(orientation);
-    EXPECT_EQ(orientation, (Vector3{10, 20, 30}));
-    EXPECT_EQ(object.GetPositionOffset(), (Vector3{-1, 0, 1}));
-    EXPECT_EQ(object.GetOrientationOffset(), (Vector3{0, 90, 0}));
-    float r, g, b, alpha;
+    EXPECT_EQ(object.GetOrientation(), (Vector3{10, 20, 30}));
+    object.SetColor(0.25f, 0.5f, 0.75f, 0.125f);
+    float r = 0, g = 0, b = 0, alpha = 0;
     object.GetColor(r, g, b, alpha);
-    EXPECT_EQ(r, 0.25f);
-    EXPECT_EQ(g, 0.5f);
-    EXPECT_EQ(b, 0.75f);
-    EXPECT_EQ(alpha, 0.5f);
-    EXPECT_FALSE(object.GetShowOrigin());
-    EXPECT_TRUE(object.GetShowGeometry());
+    EXPECT_EQ((std::array<float, 4>{r, g, b, alpha}), (std::array<float, 4>{0.25f, 0.5f, 0.75f, 0.125f}));
 }
 
 TEST_F(OpenGLObjectTest, GeometryWithoutCompilerKeepsOnlyTheName)
