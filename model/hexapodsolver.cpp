@@ -1,5 +1,6 @@
 #include "model/hexapodsolver.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "model/plattform.h"
@@ -14,7 +15,7 @@ hexapodGeometry CaptureHexapodGeometry(std::array<Vector3, 6>* orientations)
             thePlattform->GetLocalLinkPoint(n + 1, geometry.localLinkPoints[n]);
     }
     for (int n = 1; n <= 6; ++n) {
-        CServo* servo = FindServo(n);
+        CServo* servo = ServoNumbered(n);
         if (!servo)
             break;
         geometry.servos[n - 1] = servo->Geometry();
@@ -59,28 +60,28 @@ turnedLinkPoints CHexapodSolver::Turn(const Vector3& orientation) const
 
 void CHexapodSolver::Solve(const turnedLinkPoints& turned, const Vector3& position, hexapodSolution& solution) const
 {
-    std::array<Vector3, 6> linkPoints;
     for (int n = 0; n < 6; ++n) {
         const Vector3& r = turned.points[n];
-        linkPoints[n] = {r.x + position.x, r.y + position.y, r.z + position.z};
+        solution.linkPoints[n] = {r.x + position.x, r.y + position.y, r.z + position.z};
     }
-    SolveLinkPoints(linkPoints, solution);
+    SolveLinkPoints(solution);
 }
 
-void CHexapodSolver::SolveLinkPoints(const std::array<Vector3, 6>& linkPoints, hexapodSolution& solution) const
+void CHexapodSolver::SolveLinkPoints(hexapodSolution& solution) const
 {
-    solution.linkPoints = linkPoints;
-    solution.results.fill(ServoSolve::OutOfReach);
-    if (!m_geometry.hasPlattform || m_geometry.servoCount == 0) {
+    const int count = m_geometry.servoCount;
+    std::fill(solution.results.begin() + count, solution.results.end(), ServoSolve::OutOfReach);
+    std::fill(solution.angles.begin() + count, solution.angles.end(), 0.0f);
+    if (!m_geometry.hasPlattform || count == 0) {
         solution.failedServo = 1;
         return;
     }
     // All servos side by side, each lane to the bit what one servo alone gives.
-    SolveServos(m_lanes, linkPoints.data(), solution.localLinkPoints.data(), solution.angles.data(),
+    SolveServos(m_lanes, solution.linkPoints.data(), solution.localLinkPoints.data(), solution.angles.data(),
                 solution.results.data());
     solution.failedServo = 0;
     for (int n = 0; n < 6; ++n) {
-        if (n >= m_geometry.servoCount || solution.results[n] != ServoSolve::Reached) {
+        if (n >= count || solution.results[n] != ServoSolve::Reached) {
             solution.failedServo = n + 1;
             return;
         }

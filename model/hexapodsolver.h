@@ -48,8 +48,9 @@ struct hexapodSolution {
     // the first that does not (as the servo batch reports it); 1 without a
     // platform.
     int failedServo = 0;
-    std::array<ServoSolve, 6> results{};
-    std::array<float, 6> angles{};  // degrees; valid where results[i] is Reached
+    // Left as they are by a construction: every solve writes all of them.
+    std::array<ServoSolve, 6> results;
+    std::array<float, 6> angles;  // degrees; valid where results[i] is Reached
     std::array<Vector3, 6> linkPoints{};       // scene coordinates
     std::array<Vector3, 6> localLinkPoints{};  // in each housing's frame
 };
@@ -67,9 +68,9 @@ public:
     turnedLinkPoints Turn(const Vector3& orientation) const;
     void Solve(const turnedLinkPoints& turned, const Vector3& position, hexapodSolution& solution) const;
 
-    // The same from link points in scene coordinates (the platform keeps
-    // them for its pose).
-    void SolveLinkPoints(const std::array<Vector3, 6>& linkPoints, hexapodSolution& solution) const;
+    // The same for the link points in solution.linkPoints (scene
+    // coordinates; the platform keeps them for its pose).
+    void SolveLinkPoints(hexapodSolution& solution) const;
 
 private:
     hexapodGeometry m_geometry;

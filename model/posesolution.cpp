@@ -25,18 +25,47 @@ lastSolution& Last()
     return last;
 }
 
+// The servo's fields are those servo n of the solver's geometry came from.
+bool SameFields(const lastSolution& last, int n, const CServo& servo)
+{
+    const servoGeometry& g = last.solver->Geometry().servos[n];
+    return BitwiseEqual(g.position, servo.m_position) && BitwiseEqual(last.orientations[n], servo.m_orientation)
+           && BitwiseEqual({g.armLength, g.linkLength, g.startAngle},
+                           {servo.m_fArmLength, servo.m_fLinkLength, servo.m_fStartAngle})
+           && g.usedAngle == servo.m_nUsedAngle;
+}
+
 bool Holds(const lastSolution& last, const CServo& servo, const Vector3& linkPoint)
 {
     const int number = servo.m_nNumber;
     if (!last.bValid || number < 1 || number > last.solver->Geometry().servoCount)
         return false;
     const int n = number - 1;
-    const servoGeometry& g = last.solver->Geometry().servos[n];
-    return BitwiseEqual(last.solution.linkPoints[n], linkPoint) && BitwiseEqual(g.position, servo.m_position)
-           && BitwiseEqual(last.orientations[n], servo.m_orientation)
-           && BitwiseEqual({g.armLength, g.linkLength, g.startAngle},
-                           {servo.m_fArmLength, servo.m_fLinkLength, servo.m_fStartAngle})
-           && g.usedAngle == servo.m_nUsedAngle;
+    return BitwiseEqual(last.solution.linkPoints[n], linkPoint) && SameFields(last, n, servo);
+}
+
+// Whether the platform and the servos still have the geometry the solver
+// was prepared for: looked at field by field, which is cheaper than taking
+// a copy of it on every move.
+bool GeometryHolds(const lastSolution& last)
+{
+    if (!last.solver || !thePlattform)
+        return false;
+    const hexapodGeometry& g = last.solver->Geometry();
+    if (!g.hasPlattform || (g.servoCount < 6 && ServoNumbered(g.servoCount + 1)))
+        return false;
+    for (int n = 0; n < g.servoCount; ++n) {
+        const CServo* servo = ServoNumbered(n + 1);
+        if (!servo || !SameFields(last, n, *servo))
+            return false;
+    }
+    for (int n = 0; n < 6; ++n) {
+        Vector3 local;
+        thePlattform->GetLocalLinkPoint(n + 1, local);
+        if (!BitwiseEqual(local, g.localLinkPoints[n]))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -48,15 +77,13 @@ bool SolvedServo(const CServo& servo, const Vector3& linkPoint, servoAnswer& ans
         if (!thePlattform)
             return false;
         // Most moves change no geometry: the prepared solver stays.
-        const hexapodGeometry captured = CaptureHexapodGeometry(&last.orientations);
-        if (!last.solver || !SameGeometry(captured, last.solver->Geometry()))
-            last.solver.emplace(captured);
+        if (!GeometryHolds(last))
+            last.solver.emplace(CaptureHexapodGeometry(&last.orientations));
         // The platform's own link points: the same bits as turning its
         // local ones for the pose, already computed when it moved.
-        std::array<Vector3, 6> linkPoints;
         for (int n = 0; n < 6; ++n)
-            thePlattform->GetLinkPoint(n + 1, linkPoints[n]);
-        last.solver->SolveLinkPoints(linkPoints, last.solution);
+            thePlattform->GetLinkPoint(n + 1, last.solution.linkPoints[n]);
+        last.solver->SolveLinkPoints(last.solution);
         last.bValid = true;
         if (!Holds(last, servo, linkPoint))
             return false;

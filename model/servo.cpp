@@ -228,6 +228,14 @@ CServo* FindServo(int number)
     return nullptr;
 }
 
+CServo* ServoNumbered(int number)
+{
+    const auto i = static_cast<std::size_t>(number - 1);
+    if (number >= 1 && i < theServos.size() && theServos[i]->m_nNumber == number)
+        return theServos[i];
+    return FindServo(number);
+}
+
 CServo* FindServoByName(const std::string& name)
 {
     for (CServo* servo : theServos) {

@@ -112,6 +112,10 @@ extern std::vector<CServo*> theServos;
 
 // The first servo with that number, or null.
 CServo* FindServo(int number);
+// Servo n as the numbering places it: theServos[n - 1] when that one has
+// the number, as it has unless a servo was taken out in between; otherwise
+// FindServo(n).
+CServo* ServoNumbered(int number);
 
 // A lever angle as a command value within its range (10 to 200): linear
 // from 0 to 180 degrees, the upper end up to 270, the lower end above that.
