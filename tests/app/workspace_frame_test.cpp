@@ -103,12 +103,12 @@ TEST_F(WorkspaceFrameTest, DialogChangesOfTheGeometryAreNoticed)
     Frame().OnCommand(ID_VIEW_WORKSPACE);
     ASSERT_TRUE(WaitUntil([&] { return Drawn(); }, std::chrono::seconds(20)));
     const long before = Owner().DrawnGeneration();
-    // As the servo dialog does: fields changed through the core.
+    // As the servo dialog does: fields changed through the core, and nobody
+    // tells the owner; its watch notices.
     theMotionCore->Edit([] {
         for (CServo* servo : theServos)
             servo->m_fArmLength = 5.5f;
     });
-    Owner().GeometryChanged();
     ASSERT_TRUE(WaitUntil([&] { return Drawn() && Owner().DrawnGeneration() > before; }, std::chrono::seconds(20)));
     // Longer levers reach farther.
     EXPECT_NE(Panel().Text(0, 1), "9.00 cm");
