@@ -1,7 +1,10 @@
 #pragma once
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,3 +47,31 @@ inline std::string LoadAverage()
     std::getline(in, line);
     return line;
 }
+
+// A fresh working folder with the demo's Kelmarind.ini and Geometrie, made
+// the current folder for the object's life; then the old one is current
+// again and the folder is gone.
+class CDemoFolder {
+public:
+    CDemoFolder() : m_oldDir(std::filesystem::current_path())
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kelmarind-bench-XXXXXX").string();
+        m_dir = ::mkdtemp(pattern.data());
+        std::filesystem::copy_file(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini", m_dir / "Kelmarind.ini");
+        std::filesystem::copy(KELMARIND_EXAMPLES_DIR "/Geometrie", m_dir / "Geometrie");
+        std::filesystem::current_path(m_dir);
+    }
+    ~CDemoFolder()
+    {
+        std::filesystem::current_path(m_oldDir);
+        std::filesystem::remove_all(m_dir);
+    }
+    CDemoFolder(const CDemoFolder&) = delete;
+    CDemoFolder& operator=(const CDemoFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_dir; }
+
+private:
+    std::filesystem::path m_oldDir;
+    std::filesystem::path m_dir;
+};

@@ -74,12 +74,7 @@ int MeasureLatency(int argc, char** argv, int nDeflections)
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelmarind-bench-XXXXXX").string();
-    const std::filesystem::path dir = ::mkdtemp(pattern.data());
-    std::filesystem::copy_file(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini", dir / "Kelmarind.ini");
-    std::filesystem::copy(KELMARIND_EXAMPLES_DIR "/Geometrie", dir / "Geometrie");
-    const std::filesystem::path oldDir = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    const CDemoFolder demo;
 
     CVirtualJoystick stick(4, 1);
     if (!stick.IsAttached()) {
@@ -182,8 +177,6 @@ int MeasureLatency(int argc, char** argv, int nDeflections)
         app->CloseMainWindow();
     }
     controller.Stop();
-    std::filesystem::current_path(oldDir);
-    std::filesystem::remove_all(dir);
     return result;
 }
 

@@ -177,12 +177,7 @@ int main(int argc, char** argv)
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qapp(argc, argv);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelmarind-bench-XXXXXX").string();
-    const std::filesystem::path dir = ::mkdtemp(pattern.data());
-    std::filesystem::copy_file(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini", dir / "Kelmarind.ini");
-    std::filesystem::copy(KELMARIND_EXAMPLES_DIR "/Geometrie", dir / "Geometrie");
-    const std::filesystem::path oldDir = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    const CDemoFolder demo;
 
     CVirtualController controller;
     controller.Start(CVirtualController::kLineSpeed);
@@ -277,7 +272,5 @@ int main(int argc, char** argv)
     app->CloseMainWindow();
     app.reset();
     controller.Stop();
-    std::filesystem::current_path(oldDir);
-    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -82,12 +82,7 @@ int main(int argc, char** argv)
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qapp(argc, argv);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelmarind-bench-XXXXXX").string();
-    const std::filesystem::path dir = ::mkdtemp(pattern.data());
-    std::filesystem::copy_file(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini", dir / "Kelmarind.ini");
-    std::filesystem::copy(KELMARIND_EXAMPLES_DIR "/Geometrie", dir / "Geometrie");
-    const std::filesystem::path oldDir = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    const CDemoFolder demo;
 
     std::mutex mutex;
     std::vector<Clock::time_point> arrivals;
@@ -227,7 +222,5 @@ int main(int argc, char** argv)
     app->CloseMainWindow();
     app.reset();
     controller.Stop();
-    std::filesystem::current_path(oldDir);
-    std::filesystem::remove_all(dir);
     return bInOrder && nNeverCaughtUp == 0 ? 0 : 1;
 }
