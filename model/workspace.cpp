@@ -107,11 +107,6 @@ int WalkAngle(const hexapodGeometry& geometry, const Pose& pose, int axis, float
 
 }  // namespace
 
-int FirstUnreachableServo(const hexapodGeometry& geometry, const Pose& pose)
-{
-    return CPoseSolver(geometry, pose.orientation).FirstUnreachable(pose.position);
-}
-
 workspaceRanges ComputeRanges(const hexapodGeometry& geometry, const Pose& pose, float step)
 {
     workspaceRanges ranges;

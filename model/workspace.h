@@ -19,10 +19,6 @@
 // (CaptureHexapodGeometry, taken under the motion core's lock), so computations run
 // on any thread, several at once, while the platform moves.
 
-// 0 when every servo 1 to 6 reaches the pose, otherwise the number of the
-// first that does not (as the servo batch reports it). Never makes a sound.
-int FirstUnreachableServo(const hexapodGeometry& geometry, const Pose& pose);
-
 // How far the platform can go from a pose along each axis: index 0 to 2 are
 // x, y, z (cm, in multiples of the step), 3 to 5 are A, B, C (whole degrees).
 // lo[i] <= 0 <= hi[i] are the offsets of the farthest poses each way such

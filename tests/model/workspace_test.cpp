@@ -137,7 +137,7 @@ std::vector<std::uint8_t> DenseSearch(const hexapodGeometry& geometry, const wor
             if (!grid.Inside(n[0], n[1], n[2]) || state[index(n[0], n[1], n[2])] != 0)
                 continue;
             const Pose at{grid.PointAt(n[0], n[1], n[2]), grid.orientation};
-            const bool reached = FirstUnreachableServo(geometry, at) == 0;
+            const bool reached = SolveHexapod(geometry, at).failedServo == 0;
             state[index(n[0], n[1], n[2])] = reached ? 1 : 2;
             if (reached)
                 queue.push_back({n[0], n[1], n[2]});
