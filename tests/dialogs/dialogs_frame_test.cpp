@@ -63,15 +63,21 @@ protected:
     static bool OpenActive(CMainFrame& frame, int nCommand, CModelessDialog& dialog)
     {
         frame.OnCommand(nCommand);
-        if (!QTest::qWaitForWindowExposed(&dialog, 5000))
-            return false;
-        // Through the window manager, which raises it too: a dialog opened
-        // without a click of the user's can stay behind the main window.
-        // Asked again until it is: the window manager may not manage the
-        // window yet when it is first shown.
-        return WaitUntil([&dialog] {
-            Type("windowactivate --sync " + std::to_string(dialog.winId()));
-            return QTest::qWaitForWindowActive(&dialog, 500);
+        return QTest::qWaitForWindowExposed(&dialog, 5000) && Activate(dialog);
+    }
+
+    // Makes a window active through the window manager, as a click of the
+    // user's on it does, and raises it too. Qt's own request comes from the
+    // application, and the window manager's focus-stealing guard may refuse
+    // it: a dialog opened without a click can stay behind the main window,
+    // and the main window may stay inactive after a dialog closes. Asked
+    // again until it is active: the window manager may not manage a window
+    // yet when it is first shown.
+    static bool Activate(QWidget& window)
+    {
+        return WaitUntil([&window] {
+            Type("windowactivate --sync " + std::to_string(window.winId()));
+            return QTest::qWaitForWindowActive(&window, 500);
         });
     }
 };
@@ -151,11 +157,13 @@ TEST_F(DialogsFrameTest, AfterAFieldsMessageTheNextKeysGoToTheFieldNotToTheMachi
         EXPECT_EQ(Orientation(), orientation);
         EXPECT_EQ(QApplication::activeWindow(), &dialog);
 
-        // Closed by the frame (Esc would read "a" in the servo dialog), and
-        // the main window active again, as the user's next click makes it.
+        // Closed by the frame (Esc would read "a" in the servo dialog). With
+        // the main window active again, as the user's next click makes it,
+        // the same key drives the machine again.
         dialog.CloseWindow();
-        Frame().activateWindow();
-        ASSERT_TRUE(WaitUntil([&] { return QGuiApplication::focusWindow() == &View(); }));
+        ASSERT_TRUE(Activate(Frame()));
+        ASSERT_TRUE(Type("key a"));
+        EXPECT_TRUE(WaitUntil([&] { return Position() != position || Orientation() != orientation; }));
     }
 }
 
