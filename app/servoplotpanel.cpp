@@ -15,6 +15,8 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include "plots/seriescolours.h"
+
 namespace {
 
 using Clock = CServoPlotPanel::Clock;
@@ -41,10 +43,6 @@ long long Tenth(Clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()) / kThinnedSpacing;
 }
-
-// Six colours that the eye tells apart; red, black and grey are kept for
-// the marks.
-const char* const kServoColours[6] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd", "#8c564b", "#17becf"};
 
 QString Number(double value)
 {
@@ -156,7 +154,7 @@ CServoPlotPanel::CServoPlotPanel(QWidget* parent) : QDockWidget(QString::fromUtf
     for (int s = 0; s < 6; ++s) {
         auto* series = new QLineSeries;
         series->setName(QStringLiteral("Servo %1").arg(s + 1));
-        series->setPen(QPen(QColor(QLatin1String(kServoColours[s])), 1));
+        series->setPen(QPen(SeriesColour(s), 1));
         attach(series);
         connect(series, &QLineSeries::hovered, this, &CServoPlotPanel::ShowTip);
         m_pServos[s] = series;

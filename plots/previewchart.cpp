@@ -14,6 +14,7 @@
 #include <QValueAxis>
 
 #include "model/motionlimits.h"
+#include "plots/seriescolours.h"
 
 namespace {
 
@@ -30,9 +31,6 @@ double MinBandWidth(const std::pair<double, double>& range)
 {
     return (range.second - range.first) / 400.0;
 }
-
-const QColor kSeriesColours[6] = {QColor(31, 119, 180), QColor(44, 160, 44), QColor(148, 103, 189),
-                                  QColor(255, 127, 14), QColor(23, 190, 207), QColor(140, 86, 75)};
 
 QValueAxis* TimeAxis(const std::pair<double, double>& range)
 {
@@ -230,7 +228,7 @@ QChart* CreatePoseChart(const scriptPreview& preview, std::size_t maxPoints)
     chart->addAxis(degrees, Qt::AlignRight);
     AddAllBands(chart, preview, time, cm, MinBandWidth(range));
     for (int s = 0; s < 6; ++s) {
-        AddCurve(chart, curves[s], QString::fromLatin1(kNames[s]), kSeriesColours[s],
+        AddCurve(chart, curves[s], QString::fromLatin1(kNames[s]), SeriesColour(s),
                  s < 3 ? Qt::SolidLine : Qt::DashLine, time, s < 3 ? cm : degrees, s < 3 ? "cm" : "Grad");
     }
     return chart;
@@ -254,7 +252,7 @@ QChart* CreateServoChart(const scriptPreview& preview, std::size_t maxPoints)
     chart->addAxis(values, Qt::AlignLeft);
     AddAllBands(chart, preview, time, values, MinBandWidth(range));
     for (int n = 0; n < 6; ++n)
-        AddCurve(chart, curves[n], QStringLiteral("Servo %1").arg(n + 1), kSeriesColours[n], Qt::SolidLine, time,
+        AddCurve(chart, curves[n], QStringLiteral("Servo %1").arg(n + 1), SeriesColour(n), Qt::SolidLine, time,
                  values, "");
     return chart;
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -27,6 +28,7 @@
 #include "linkedappfixture.h"
 #include "model/motioncore.h"
 #include "model/servo.h"
+#include "plots/previewchart.h"
 #include "recorder/recorder.h"
 #include "recorder/script.h"
 
@@ -133,6 +135,31 @@ TEST_F(ServoPlotFrameTest, MenuItemShowsThePanelAndKeepsTheSetting)
     ASSERT_TRUE(Start());
     EXPECT_TRUE(Frame().Action(ID_VIEW_SERVOPLOT)->isChecked());
     EXPECT_TRUE(Panel().isVisible());
+}
+
+// Servo 2 is drawn in one colour, live and in a script's preview. Before,
+// the two plots had their own lists of colours in different orders.
+TEST_F(ServoPlotFrameTest, EachServoHasTheSameColourLiveAndInAScriptsPreview)
+{
+    CopyDemo();
+    ASSERT_TRUE(Start());
+    scriptPreview preview;
+    preview.steps.resize(2);
+    preview.steps[1].fTime = 1.0;
+    preview.fRunTime = 1.0;
+    const std::unique_ptr<QChart> previewChart(CreateServoChart(preview));
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        const QString name = QStringLiteral("Servo %1").arg(n);
+        QLineSeries* inPreview = nullptr;
+        for (QAbstractSeries* series : previewChart->series()) {
+            if (series->name() == name)
+                inPreview = qobject_cast<QLineSeries*>(series);
+        }
+        ASSERT_NE(inPreview, nullptr);
+        EXPECT_EQ(Panel().ServoSeries(n)->name(), name);
+        EXPECT_EQ(Panel().ServoSeries(n)->pen().color(), inPreview->pen().color());
+    }
 }
 
 // While a recording runs, a switch of the option goes into the
