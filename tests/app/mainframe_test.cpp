@@ -263,25 +263,25 @@ TEST_F(MainFrameTest, RecorderItemsFollowTheScript)
 TEST_F(MainFrameTest, MouseModeButtonsSwitchTheModeOnAndOff)
 {
     ASSERT_NE(theOpenGLFunctions, nullptr);
-    auto& mode = theOpenGLFunctions->m_pScene->m_mouseMode;
-    mode = MOUSE_ROTATE;
+    COpenGLFunctions& gl = *theOpenGLFunctions;
+    gl.SetMouseMode(MOUSE_ROTATE);
     Frame().UpdateCommandUI();
     EXPECT_TRUE(Action(32773)->isChecked());
 
     Action(32771)->trigger();
-    EXPECT_EQ(mode, MOUSE_TRANSLATE_PLANE);
+    EXPECT_EQ(gl.MouseMode(), MOUSE_TRANSLATE_PLANE);
     EXPECT_TRUE(Action(32771)->isChecked());
     EXPECT_FALSE(Action(32773)->isChecked());
     Action(32771)->trigger();
-    EXPECT_EQ(mode, MOUSE_NONE);
+    EXPECT_EQ(gl.MouseMode(), MOUSE_NONE);
     EXPECT_FALSE(Action(32771)->isChecked());
 
     Action(32772)->trigger();
-    EXPECT_EQ(mode, MOUSE_TRANSLATE_DEPTH);
+    EXPECT_EQ(gl.MouseMode(), MOUSE_TRANSLATE_DEPTH);
     Action(32773)->trigger();
-    EXPECT_EQ(mode, MOUSE_ROTATE);
+    EXPECT_EQ(gl.MouseMode(), MOUSE_ROTATE);
     Action(32773)->trigger();
-    EXPECT_EQ(mode, MOUSE_NONE);
+    EXPECT_EQ(gl.MouseMode(), MOUSE_NONE);
 }
 
 TEST_F(MainFrameTest, ResetObjectPutsTheCameraBackToTheOrigin)
