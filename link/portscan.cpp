@@ -53,29 +53,6 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The process id written in a lock file: ten ASCII digits (the usual form)
-// or a binary int (old UUCP); 0 when neither.
-long LockFilePid(const std::string& content)
-{
-    std::size_t i = 0;
-    while (i < content.size() && (content[i] == ' ' || content[i] == '\t'))
-        ++i;
-    std::size_t j = i;
-    while (j < content.size() && content[j] >= '0' && content[j] <= '9')
-        ++j;
-    if (j > i && j - i < 10 + 1) {
-        unsigned long long pid = 0;
-        if (ParseUnsigned(content.substr(i, j - i), 10, pid))
-            return static_cast<long>(pid);
-    }
-    if (content.size() == sizeof(int)) {
-        int pid = 0;
-        std::memcpy(&pid, content.data(), sizeof pid);
-        return pid;
-    }
-    return 0;
-}
-
 bool ProcessRuns(long pid)
 {
     if (pid <= 0)
@@ -84,6 +61,32 @@ bool ProcessRuns(long pid)
 }
 
 }  // namespace
+
+long LockFilePid(const std::string& content)
+{
+    std::size_t i = 0;
+    while (i < content.size() && (content[i] == ' ' || content[i] == '\t'))
+        ++i;
+    std::size_t j = i;
+    while (j < content.size() && content[j] >= '0' && content[j] <= '9')
+        ++j;
+    // A binary int's bytes may begin with digits or blanks too (pid 12345
+    // is "90\0\0"), so four bytes are ASCII only where the digits end the
+    // file or its line. Four ASCII bytes read as an int would be a pid far
+    // above the kernel's largest.
+    const bool bAsciiLine = j > i && (j == content.size() || content[j] == '\n');
+    if (content.size() == sizeof(int) && !bAsciiLine) {
+        int pid = 0;
+        std::memcpy(&pid, content.data(), sizeof pid);
+        return pid;
+    }
+    if (j > i && j - i < 10 + 1) {
+        unsigned long long pid = 0;
+        if (ParseUnsigned(content.substr(i, j - i), 10, pid))
+            return static_cast<long>(pid);
+    }
+    return 0;
+}
 
 CPortScan::CPortScan() = default;
 

@@ -35,6 +35,11 @@
 //
 // No Qt. Threads: one instance belongs to one thread; separate instances may
 // be used at the same time.
+// The process id written in a lock file: up to ten ASCII digits after
+// blanks (the usual form) or a binary int of four bytes (old UUCP); 0 when
+// neither.
+long LockFilePid(const std::string& content);
+
 class CPortScan {
 public:
     // Where the system's state is read; tests point them elsewhere.

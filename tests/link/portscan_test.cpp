@@ -195,6 +195,36 @@ TEST_F(PortScanTest, LockFileOfARunningProcessHoldsThePort)
     }
 }
 
+// Both forms of lock file, and binary pids whose first bytes look like the
+// ASCII form. Before, pid 12345 written as an int ("90\0\0") was read as
+// pid 90, so a port locked by a running process could show as free.
+TEST(LockFilePid, ReadsTheASCIIAndTheBinaryForm)
+{
+    const auto binary = [](int pid) {
+        std::string bytes(sizeof pid, '\0');
+        std::memcpy(bytes.data(), &pid, sizeof pid);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::string content;
+        long pid;
+    } cases[] = {
+        {"ten digits and a newline", "     12345\n", 12345},
+        {"digits alone", "4321", 4321},
+        {"four bytes, digits and a newline", "123\n", 123},
+        {"binary", binary(0x00012345), 0x00012345},
+        {"binary, begins with digits", binary(12345), 12345},
+        {"binary, begins with a blank and a digit", binary(0x00003120), 0x00003120},
+        {"binary, begins with a tab and a digit", binary(0x00003109), 0x00003109},
+        {"garbage", "garbage\n", 0},
+        {"empty", "", 0},
+        {"eleven digits", "12345678901\n", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LockFilePid(c.content), c.pid) << c.what;
+}
+
 TEST_F(PortScanTest, LockTableLinesAreMatchedByDeviceAndInode)
 {
     // A lock table that names the pty's inode, beside lines of other forms.
