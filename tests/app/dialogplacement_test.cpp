@@ -20,6 +20,15 @@
 
 namespace {
 
+// Within a pixel or two: the window manager's border is not known until the
+// window is framed, and is taken to be that of the main window.
+constexpr int kSlack = 2;
+
+bool Near(const QPoint& a, const QPoint& b)
+{
+    return std::abs(a.x() - b.x()) <= kSlack && std::abs(a.y() - b.y()) <= kSlack;
+}
+
 class DialogPlacementTest : public CAppFixture {
 protected:
     void SetUp() override { CopyDemo(); }
@@ -50,11 +59,19 @@ protected:
     }
 
     // Opens a modeless dialog by its command and returns its frame once the
-    // window manager has framed it.
-    QRect Open(int nCommand, CModelessDialog& dialog)
+    // window manager has framed it at its place (the top left corner for a
+    // frame of that size; anywhere when none is given): the window manager
+    // may report a first frame before the program's move reaches it. When it
+    // never gets there, the frame as it is then.
+    using Place = std::function<QPoint(const QRect& frame)>;
+    QRect Open(int nCommand, CModelessDialog& dialog, const Place& place = &QRect::topLeft)
     {
         Frame().OnCommand(nCommand);
-        EXPECT_TRUE(WaitUntil([&] { return Framed(dialog); })) << nCommand;
+        WaitUntil([&] {
+            const QRect frame = dialog.frameGeometry();
+            return Framed(dialog) && Near(frame.topLeft(), place(frame));
+        });
+        EXPECT_TRUE(Framed(dialog)) << nCommand;
         return dialog.frameGeometry();
     }
 
@@ -66,24 +83,27 @@ protected:
 };
 
 // Waits from the event loop for the next modal dialog, notes its frame once
-// the window manager has framed it, and closes it (Cancel).
+// the window manager has framed it where it is expected to be (the window
+// manager may report a first frame before the program's move reaches it),
+// and closes it (Cancel).
 class CModalFrame {
 public:
-    CModalFrame()
+    explicit CModalFrame(std::function<QPoint()> expectedCentre)
     {
         m_since.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, expectedCentre] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             const bool bFramed = dialog && dialog->windowHandle() && dialog->windowHandle()->isExposed()
                                  && dialog->frameGeometry() != dialog->geometry();
-            // A window manager that never frames it must not hang the test:
-            // the dialog is closed all the same, with no frame noted.
-            const bool bGivenUp = dialog && m_since.elapsed() > kHangTimeout.count();
-            if (!bFramed && !bGivenUp)
-                return;
-            m_timer.stop();
             if (bFramed)
                 frame = dialog->frameGeometry();
+            const bool bThere = bFramed && Near(frame->center(), expectedCentre());
+            // A window manager that never frames it there must not hang the
+            // test: the dialog is closed all the same, its last frame noted.
+            const bool bGivenUp = dialog && m_since.elapsed() > kHangTimeout.count();
+            if (!bThere && !bGivenUp)
+                return;
+            m_timer.stop();
             dialog->reject();
         });
         m_timer.start(5);
@@ -95,10 +115,6 @@ private:
     QTimer m_timer;
     QElapsedTimer m_since;
 };
-
-// Within a pixel or two: the window manager's border is not known until the
-// window is framed, and is taken to be that of the main window.
-constexpr int kSlack = 2;
 
 }  // namespace
 
@@ -126,7 +142,7 @@ TEST_F(DialogPlacementTest, ModalDialogsOpenCentredOverTheHexapod)
         {"add dialog of the object dialog", click(1108)},
     };
     for (const row& r : rows) {
-        CModalFrame modal;
+        CModalFrame modal([this] { return HexapodPicture().center(); });
         r.open();
         ASSERT_TRUE(modal.frame) << r.what;
         const QPoint centre = HexapodPicture().center();
@@ -154,7 +170,17 @@ TEST_F(DialogPlacementTest, ModelessDialogsOpenBesideTheMainWindowWhereThereIsRo
     for (const row& r : rows) {
         ASSERT_TRUE(PlaceMainWindow(r.mainClient)) << r.what;
         const QRect main = Frame().frameGeometry();
-        const QRect dialog = Open(r.nCommand, r.dialog);
+        const QRect dialog = Open(r.nCommand, r.dialog, [&r, main](const QRect& frame) {
+            switch (r.side) {
+            case Side::Right:
+                return QPoint(main.right() + 1, main.top());
+            case Side::Left:
+                return QPoint(main.left() - frame.width(), main.top());
+            case Side::Over:
+                break;
+            }
+            return main.center() - (frame.center() - frame.topLeft());
+        });
         switch (r.side) {
         case Side::Right:
             EXPECT_NEAR(dialog.left(), main.right() + 1, kSlack) << r.what;
@@ -184,14 +210,14 @@ TEST_F(DialogPlacementTest, ADialogOpensWhereTheUserLeftItAlsoAfterARestart)
     // Closed and opened again in the same run.
     Frame().OnCommand(ID_SETTINGS_LIGHT);
     ASSERT_FALSE(dialog->isVisible());
-    EXPECT_EQ(Open(ID_SETTINGS_LIGHT, *dialog).topLeft(), place);
+    EXPECT_EQ(Open(ID_SETTINGS_LIGHT, *dialog, [place](const QRect&) { return place; }).topLeft(), place);
 
     Stop();
     EXPECT_NE(ReadTextFile(Ini()).find("[dialogs]\r\ndlg134=1300,200\r\n"), std::string::npos);
 
     ASSERT_TRUE(StartAndShow());
     dialog = &Frame().m_dlgLightSettings;
-    EXPECT_EQ(Open(ID_SETTINGS_LIGHT, *dialog).topLeft(), place);
+    EXPECT_EQ(Open(ID_SETTINGS_LIGHT, *dialog, [place](const QRect&) { return place; }).topLeft(), place);
 }
 
 TEST_F(DialogPlacementTest, AStoredPlaceOffEveryScreenIsIgnored)
@@ -202,7 +228,8 @@ TEST_F(DialogPlacementTest, AStoredPlaceOffEveryScreenIsIgnored)
         ASSERT_TRUE(StartAndShow()) << stored;
         ASSERT_TRUE(PlaceMainWindow(QRect(40, 80, 900, 700))) << stored;
         const QRect main = Frame().frameGeometry();
-        const QRect dialog = Open(ID_SETTINGS_LIGHT, Frame().m_dlgLightSettings);
+        const QRect dialog = Open(ID_SETTINGS_LIGHT, Frame().m_dlgLightSettings,
+                                  [main](const QRect&) { return QPoint(main.right() + 1, main.top()); });
         EXPECT_NEAR(dialog.left(), main.right() + 1, kSlack) << stored;
         EXPECT_NEAR(dialog.top(), main.top(), kSlack) << stored;
         Stop();
