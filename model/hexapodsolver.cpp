@@ -58,36 +58,6 @@ turnedLinkPoints CHexapodSolver::Turn(const Vector3& orientation) const
     return turned;
 }
 
-void CHexapodSolver::Solve(const turnedLinkPoints& turned, const Vector3& position, hexapodSolution& solution) const
-{
-    for (int n = 0; n < 6; ++n) {
-        const Vector3& r = turned.points[n];
-        solution.linkPoints[n] = {r.x + position.x, r.y + position.y, r.z + position.z};
-    }
-    SolveLinkPoints(solution);
-}
-
-void CHexapodSolver::SolveLinkPoints(hexapodSolution& solution) const
-{
-    const int count = m_geometry.servoCount;
-    std::fill(solution.results.begin() + count, solution.results.end(), ServoSolve::OutOfReach);
-    std::fill(solution.angles.begin() + count, solution.angles.end(), 0.0f);
-    if (!m_geometry.hasPlattform || count == 0) {
-        solution.failedServo = 1;
-        return;
-    }
-    // All servos side by side, each lane to the bit what one servo alone gives.
-    SolveServos(m_lanes, solution.linkPoints.data(), solution.localLinkPoints.data(), solution.angles.data(),
-                solution.results.data());
-    solution.failedServo = 0;
-    for (int n = 0; n < 6; ++n) {
-        if (n >= count || solution.results[n] != ServoSolve::Reached) {
-            solution.failedServo = n + 1;
-            return;
-        }
-    }
-}
-
 hexapodSolution SolveHexapod(const hexapodGeometry& geometry, const Pose& pose)
 {
     hexapodSolution solution;
