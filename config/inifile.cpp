@@ -248,12 +248,21 @@ void CIniFile::ReportNotFinite(const std::string& section, const std::string& ke
     const std::string where = m_strFileName + "\n" + section + "\n" + keyName;
     if (std::find(m_reportedNotFinite.begin(), m_reportedNotFinite.end(), where) != m_reportedNotFinite.end())
         return;
+    // A script can hold such a value in every one of its parts: the first
+    // few are told, each in a box the user must close, the rest not.
+    const std::string filePrefix = m_strFileName + "\n";
+    const auto nReported = std::count_if(m_reportedNotFinite.begin(), m_reportedNotFinite.end(),
+                                         [&](const std::string& w) { return w.starts_with(filePrefix); });
     m_reportedNotFinite.push_back(where);
+    if (nReported >= kMaxNotFiniteReports)
+        return;
     const std::string file = m_strFileName.substr(m_strFileName.find_last_of('/') + 1);
-    ShowMessage(file + ", Abschnitt \"" + section + "\", Schlüssel \"" + keyName + "\": \""
-                    + GetString(section, keyName) + "\" ist keine endliche Zahl.\n\n"
-                    + "Der Wert wird nicht verwendet; es gilt der Wert für einen fehlenden Eintrag.",
-                MessageIcon::Warning, MessageButtons::Ok);
+    std::string text = file + ", Abschnitt \"" + section + "\", Schlüssel \"" + keyName + "\": \""
+                       + GetString(section, keyName) + "\" ist keine endliche Zahl.\n\n"
+                       + "Der Wert wird nicht verwendet; es gilt der Wert für einen fehlenden Eintrag.";
+    if (nReported + 1 == kMaxNotFiniteReports)
+        text += "\nWeitere solche Werte in " + file + " gelten ebenso als fehlend und werden nicht mehr gemeldet.";
+    ShowMessage(text, MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void CIniFile::GetVector(const std::string& section, const std::string& keyName, Vector3& out) const
@@ -267,15 +276,27 @@ void CIniFile::GetVector(const std::string& section, const std::string& keyName,
     text.erase(0, text.find_first_not_of('('));
     TrimLeft(text);
 
+    // Fewer than three numbers read as missing, without a word; but a number
+    // among them that is not finite ("position=nan") is reported like one in
+    // a whole vector.
+    auto missing = [&](double read) {
+        if (!std::isfinite(static_cast<float>(read)) || !std::isfinite(static_cast<float>(ParseDouble(text))))
+            ReportNotFinite(section, keyName);
+    };
+
     size_t comma = text.find(',');
-    if (comma == std::string::npos)
+    if (comma == std::string::npos) {
+        missing(0.0);
         return;
+    }
     double x = ParseDouble(text.substr(0, comma));
     text.erase(0, comma + 1);
 
     comma = text.find(',');
-    if (comma == std::string::npos)
+    if (comma == std::string::npos) {
+        missing(x);
         return;
+    }
     double y = ParseDouble(text.substr(0, comma));
     text.erase(0, comma + 1);
 

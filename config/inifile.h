@@ -47,7 +47,9 @@ public:
     int GetInt(const std::string& section, const std::string& keyName) const;
     // A value that is not finite (nan, inf, or beyond the range of a float)
     // counts as missing: 0 or (0, 0, 0). The first time a key is read so,
-    // the user is told, naming the file, the section and the key.
+    // the user is told, naming the file, the section and the key; of one
+    // file, the first kMaxNotFiniteReports such keys.
+    static constexpr long kMaxNotFiniteReports = 3;
     float GetFloat(const std::string& section, const std::string& keyName) const;
     void GetVector(const std::string& section, const std::string& keyName, Vector3& out) const;
 

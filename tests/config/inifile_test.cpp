@@ -188,30 +188,65 @@ TEST(IniFileStore, ThereIsOneProcessWideStore)
 // reported once, naming the file, the section and the key.
 TEST(IniFileStore, ValuesThatAreNotFiniteCountAsMissingAndAreReportedOnce)
 {
-    CFakeMessageBox box;
-    CIniFile ini;
-    ini.SetFileName("/some/folder/Kelmarind.ini");
     struct Case {
         const char* key;
         const char* text;
-    } cases[] = {{"a", "nan"}, {"b", "-inf"}, {"c", "1e39"}, {"position", "5.588e-07,-nan,0"}};
-    for (const Case& c : cases)
+        bool bVector;
+        bool bReported;
+    } cases[] = {
+        {"a", "nan", false, true},
+        {"b", "-inf", false, true},
+        {"c", "1e39", false, true},
+        {"position", "5.588e-07,-nan,0", true, true},
+        // Too few numbers for a vector: missing, and reported when one of
+        // them is not finite.
+        {"single", "nan", true, true},
+        {"pair", "1,inf", true, true},
+        {"short", "1,2", true, false},
+        {"word", "abc", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        CFakeMessageBox box;
+        CIniFile ini;
+        ini.SetFileName("/some/folder/Kelmarind.ini");
         ini.SetString("plattform", c.key, c.text, true);
-
-    for (int pass = 0; pass < 2; ++pass) {
-        EXPECT_EQ(ini.GetFloat("plattform", "a"), 0.0f);
-        EXPECT_EQ(ini.GetFloat("plattform", "b"), 0.0f);
-        EXPECT_EQ(ini.GetFloat("plattform", "c"), 0.0f);
-        Vector3 v{7, 7, 7};
-        ini.GetVector("plattform", "position", v);
-        EXPECT_EQ(v, Vector3{});
+        for (int pass = 0; pass < 2; ++pass) {
+            if (c.bVector) {
+                Vector3 v{7, 7, 7};
+                ini.GetVector("plattform", c.key, v);
+                EXPECT_EQ(v, Vector3{});
+            } else {
+                EXPECT_EQ(ini.GetFloat("plattform", c.key), 0.0f);
+            }
+            EXPECT_EQ(box.Count(), c.bReported ? 1u : 0u);
+        }
+        if (c.bReported) {
+            EXPECT_EQ(box.Messages()[0].text, "Kelmarind.ini, Abschnitt \"plattform\", Schlüssel \"" + std::string(c.key)
+                                                  + "\": \"" + c.text
+                                                  + "\" ist keine endliche Zahl.\n\nDer Wert wird nicht verwendet; es "
+                                                    "gilt der Wert für einen fehlenden Eintrag.");
+            EXPECT_EQ(box.Messages()[0].icon, MessageIcon::Warning);
+        }
+        ini.SetFileName("");
     }
-    ASSERT_EQ(box.Count(), 4u);
-    EXPECT_EQ(box.Messages()[3].text,
-              "Kelmarind.ini, Abschnitt \"plattform\", Schlüssel \"position\": \"5.588e-07,-nan,0\" ist keine "
-              "endliche Zahl.\n\nDer Wert wird nicht verwendet; es gilt der Wert für einen fehlenden Eintrag.");
-    EXPECT_EQ(box.Messages()[3].icon, MessageIcon::Warning);
-    EXPECT_EQ(ini.GetFloat("plattform", "missing"), 0.0f);
-    EXPECT_EQ(box.Count(), 4u);
+}
+
+// A script with such a value in each of its parts: a box for each of the
+// first few, the last of them saying that the rest go untold.
+TEST(IniFileStore, ManyValuesThatAreNotFiniteInOneFileAreToldOnlyAtFirst)
+{
+    CFakeMessageBox box;
+    CIniFile ini;
+    ini.SetFileName("/some/folder/recordfile.txt");
+    for (int part = 1; part <= 200; ++part)
+        ini.SetString(std::to_string(part), "x", "nan", true);
+    for (int part = 1; part <= 200; ++part)
+        EXPECT_EQ(ini.GetFloat(std::to_string(part), "x"), 0.0f);
+    ASSERT_EQ(box.Count(), static_cast<std::size_t>(CIniFile::kMaxNotFiniteReports));
+    EXPECT_TRUE(box.Messages().back().text.ends_with(
+        "Eintrag.\nWeitere solche Werte in recordfile.txt gelten ebenso als fehlend und werden nicht mehr gemeldet."))
+        << box.Messages().back().text;
+    EXPECT_EQ(box.Messages().front().text.find("Weitere"), std::string::npos);
     ini.SetFileName("");
 }

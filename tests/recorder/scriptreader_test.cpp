@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -115,11 +117,15 @@ TEST(ScriptReader, GivesThePartsAndComplaintsOfTheStore)
             EXPECT_EQ(a.movement_type, b.movement_type);
             EXPECT_EQ(a.fuction, b.fuction);
         }
-        EXPECT_EQ(static_cast<std::size_t>(report.nNotFinite), CountContaining(shown, "keine endliche Zahl"));
-        for (const scriptNotFinite& n : report.notFinite) {
+        // The store tells the first few in boxes, in the order the parts are
+        // read.
+        const long nTold = std::min<long>(report.nNotFinite, CIniFile::kMaxNotFiniteReports);
+        EXPECT_EQ(static_cast<std::size_t>(nTold), CountContaining(shown, "keine endliche Zahl"));
+        for (std::size_t i = 0; i < report.notFinite.size(); ++i) {
+            const scriptNotFinite& n = report.notFinite[i];
             const std::string named = "Abschnitt \"" + std::to_string(n.nPart) + "\", Schlüssel \"" + n.strKey
                                       + "\": \"" + n.strText + "\"";
-            EXPECT_EQ(CountContaining(shown, named), 1u) << named;
+            EXPECT_EQ(CountContaining(shown, named), static_cast<long>(i) < nTold ? 1u : 0u) << named;
         }
         EXPECT_EQ(report.Unreadable(), CountContaining(shown, "keine lesbare Konfigurationsdatei") == 1);
     }
