@@ -34,8 +34,14 @@ MessageAnswer Fallback(const std::string& text, MessageButtons buttons)
 
 MessageAnswer CQtMessageBox::ShowModal(const std::string& text, MessageIcon icon, MessageButtons buttons)
 {
-    // Over the main window while it is shown, so the box is modal to it.
-    QWidget* owner = qobject_cast<QWidget*>(LookupNamedWindow("m_pMainWnd"));
+    // Over the window the user works in (a dialog whose field was refused),
+    // else over the main window while it is shown. When the box closes, the
+    // window manager hands the keys back to the box's owner: with the main
+    // window as owner, the next keys meant for the dialog's field would
+    // move the machine.
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner || !owner->isVisible())
+        owner = qobject_cast<QWidget*>(LookupNamedWindow("m_pMainWnd"));
     if (owner && !owner->isVisible())
         owner = nullptr;
 

@@ -153,9 +153,11 @@ void CDataExchange::Fail(QWidget* pControl, const std::string& message)
 {
     m_bFailed = true;
     ShowMessage(message, MessageIcon::Warning);
-    // The box closes over the main window, which then holds the activation:
-    // the next keys, meant for the field, would move the machine. The field
-    // to correct gets them, in its own window made active again.
+    // The box belongs to the active window, this dialog, so the window
+    // manager gives the keys back to it when the box closes; the main window
+    // must not get them, there they would move the machine. The field to
+    // correct gets them, in its own window, made active again in case a
+    // window manager chose otherwise.
     QWidget* pWindow = pControl->window();
     if (pWindow->isVisible()) {
         pWindow->raise();

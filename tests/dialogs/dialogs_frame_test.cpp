@@ -58,12 +58,13 @@ protected:
         return Type("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
     }
 
-    // Opens a settings dialog with its menu command and makes it the active
-    // window, as the user's first click on it would.
-    static bool OpenActive(CMainFrame& frame, int nCommand, CModelessDialog& dialog)
+    // Opens a settings dialog as the user does: the main window active, the
+    // menu's keys typed; the window manager then gives the new dialog the
+    // keys by itself.
+    static bool OpenFromMenu(CMainFrame& frame, const char* keys, CModelessDialog& dialog)
     {
-        frame.OnCommand(nCommand);
-        return QTest::qWaitForWindowExposed(&dialog, 5000) && Activate(dialog);
+        return Activate(frame) && Type(std::string("key ") + keys) && QTest::qWaitForWindowExposed(&dialog, 5000)
+               && QTest::qWaitForWindowActive(&dialog, 5000);
     }
 
     // Makes a window active through the window manager, as a click of the
@@ -96,33 +97,44 @@ private:
 
 }  // namespace
 
-// "abc" in a field and "Update": the message box, closed with Enter, hands
-// the keys back to that field in its dialog. Before, the main window took
-// the activation back, and the next keys ('a', Left) drove the platform
-// while the dialog still showed the old pose.
+// "abc" in a field and "Update" (or a number out of range and "OK"): the
+// message box, closed with Enter, hands the keys back to that field in its
+// dialog. Before, the box belonged to the main window, which took the keys
+// back when it closed: the next keys ('a', Left) drove the platform while
+// the dialog still showed the old pose, and Tab closed the link.
 TEST_F(DialogsFrameTest, AfterAFieldsMessageTheNextKeysGoToTheFieldNotToTheMachine)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display";
+    const char* const kNoNumber = "Geben Sie eine Zahl ein.";
     const struct {
         const char* what;
-        int nCommand;
+        const char* menuKeys;  // the menu's and the item's letters
         CModelessDialog* dialog;
         int nField;
-        int nUpdate;
+        const char* input;
+        int nButton;  // "Update", "OK" or "Übernehmen"
+        const char* message;
     } rows[] = {
-        {"platform, translation increment", ID_SETTINGS_PLATTFORM, &Frame().m_dlgPlattformSettings,
-         CDlgPlattformSettings::IDC_INCR_TRANSLATION, CDlgPlattformSettings::IDC_UPDATE},
-        {"platform, X", ID_SETTINGS_PLATTFORM, &Frame().m_dlgPlattformSettings, CDlgPlattformSettings::IDC_POSITION_X,
-         CDlgPlattformSettings::IDC_UPDATE},
-        {"servo, lever arm", ID_SETTINGS_SERVOS, &Frame().m_dlgServoSettings, CDlgServoSettings::IDC_ARM_LENGTH,
-         CDlgServoSettings::IDC_UPDATE},
+        {"platform, translation increment", "alt+e p", &Frame().m_dlgPlattformSettings,
+         CDlgPlattformSettings::IDC_INCR_TRANSLATION, "abc", CDlgPlattformSettings::IDC_UPDATE, kNoNumber},
+        {"platform, X", "alt+e p", &Frame().m_dlgPlattformSettings, CDlgPlattformSettings::IDC_POSITION_X, "abc",
+         CDlgPlattformSettings::IDC_UPDATE, kNoNumber},
+        {"servo, lever arm", "alt+e s", &Frame().m_dlgServoSettings, CDlgServoSettings::IDC_ARM_LENGTH, "abc",
+         CDlgServoSettings::IDC_UPDATE, kNoNumber},
+        {"objects, position X", "alt+e o", &Frame().m_dlgObjectSettings, CDlgObjectSettings::IDC_POSITION_X, "abc",
+         CDlgObjectSettings::IDC_UPDATE, kNoNumber},
+        // Out of range: the joystick dialog stays open on the field.
+        {"joystick, translation speed", "alt+s j", &Frame().m_dlgConfigJoystick, CDlgConfigJoystick::IDC_TRANSLATION,
+         "99", 1, "Geben Sie eine Zahl zwischen 0 und 10 ein."},
+        {"network, UDP port", "alt+e n", &Frame().m_dlgNetwork, CDlgNetwork::IDC_UDP_PORT, "abc",
+         CDlgNetwork::IDC_APPLY, "Geben Sie eine ganze Zahl ein."},
     };
     const CRealMessageBoxes boxes(m_box);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         CModelessDialog& dialog = *r.dialog;
-        ASSERT_TRUE(OpenActive(Frame(), r.nCommand, dialog));
+        ASSERT_TRUE(OpenFromMenu(Frame(), r.menuKeys, dialog));
         auto* field = Control<QLineEdit>(dialog, r.nField);
         const Vector3 position = Position();
         const Vector3 orientation = Orientation();
@@ -130,19 +142,24 @@ TEST_F(DialogsFrameTest, AfterAFieldsMessageTheNextKeysGoToTheFieldNotToTheMachi
         // Clicked again until it has the focus: the first click can land
         // while the window manager still places the dialog.
         ASSERT_TRUE(WaitUntil([&] { return field->hasFocus() || (Click(field) && field->hasFocus()); }));
-        ASSERT_TRUE(Type("key ctrl+a type abc"));
-        ASSERT_TRUE(WaitUntil([&] { return field->text() == "abc"; }));
+        ASSERT_TRUE(Type(std::string("key ctrl+a type ") + r.input));
+        ASSERT_TRUE(WaitUntil([&] { return field->text() == r.input; }));
 
         QString shown;
-        WhenModalShows<QMessageBox>([&shown](QMessageBox* box) {
+        QWidget* owner = nullptr;
+        WhenModalShows<QMessageBox>([&shown, &owner](QMessageBox* box) {
             shown = box->text();
+            owner = box->parentWidget();
             // Enter once the window manager has given the box the keys.
             WaitUntil([box] { return QGuiApplication::focusWindow() == box->windowHandle(); });
             Type("key Return");
         });
-        ASSERT_TRUE(Click(Control(dialog, r.nUpdate)));
+        ASSERT_TRUE(Click(Control(dialog, r.nButton)));
         ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty() && !QApplication::activeModalWidget(); }));
-        EXPECT_EQ(shown, "Geben Sie eine Zahl ein.");
+        EXPECT_EQ(shown, r.message);
+        // Over the dialog, which the window manager gives the keys back to
+        // when the box closes. Over the main window, the keys went there.
+        EXPECT_EQ(owner, &dialog);
 
         // The faulty field has the focus in the active dialog, its text (the
         // old value, shown again) selected.
