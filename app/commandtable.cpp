@@ -176,8 +176,8 @@ std::span<const frameCommand> CFrameCommands::Rows()
          .run = RunExecutor, .enabled = ScriptIdle},
         {.nId = ID_RECORD_PLAY, .menu = RecorderMenu, .key = "F6", .text = "&Wiedergabe \tF6",
          .run = RunExecutor, .enabled = ScriptIdle},
-        // The view stops with F7; the item's text names F6 all the same.
-        {.nId = ID_RECORD_STOP, .menu = RecorderMenu, .key = "F7", .text = "&Stopp \tF6",
+        // The view stops with F7, and the item says so (F6 starts a playback).
+        {.nId = ID_RECORD_STOP, .menu = RecorderMenu, .key = "F7", .text = "&Stopp \tF7",
          .run = RunExecutor, .enabled = ScriptBusy},
         {.nId = ID_RECORD_PREVIEW, .menu = RecorderMenu, .bMenuSeparator = true, .text = "Aufnahme an&sehen …",
          .prompt = "Zeigt Lage und Stellwerte eines Skripts über der Zeit, ohne etwas zu bewegen",

@@ -102,7 +102,7 @@ TEST_F(MainFrameTest, MenuItemsCarryTheirTextsPromptsAndTips)
         {32935, "&Steuerung", "Info 3D-&Maus …", "Infomationsanzeige zur 3D-Maus", nullptr},
         {32940, "&Recorder", "&Aufnahme \tF5", "", nullptr},
         {32941, "&Recorder", "&Wiedergabe \tF6", "", nullptr},
-        {32942, "&Recorder", "&Stopp \tF6", "", nullptr},
+        {32942, "&Recorder", "&Stopp \tF7", "", nullptr},
         {57664, "&?", "Inf&o über Kelmarind …", nullptr, nullptr},
     };
     for (const row& r : rows) {
