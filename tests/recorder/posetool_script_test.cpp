@@ -49,7 +49,8 @@ std::string DemoBatch(const Vector3& position, const Vector3& orientation)
 TEST(PoseToolScript, PrintsThePoseEachPartEndsOn)
 {
     CTempDir dir;
-    // 1 absolute; 2 skipped; 3 relative in three steps of -1; 4 out of reach;
+    // 1 absolute; 2 skipped; 3 relative in three steps of -1; 4 beyond the
+    // demo's bounds (checked first, as the program does) and out of reach;
     // 5 interpolated back from there (two steps); 6 A + 20 from 350 wraps to 10.
     WriteTextFile(dir.File("recordfile.txt"),
                   "[1]\r\nx=1\r\ny=21\r\nz=0\r\nrx=0\r\nry=0\r\nrz=0\r\nstarttime=0\r\nendtime=0\r\nmovement_type=0\r\n\r\n"
@@ -65,7 +66,7 @@ TEST(PoseToolScript, PrintsThePoseEachPartEndsOn)
     EXPECT_EQ(run.output, "1: " + DemoBatch({1, 21, 0}, {0, 0, 0}) + "\n"
                           "2: skipped\n"
                           "3: " + DemoBatch({-2, 21, 0}, {0, 0, 0}) + "\n"
-                          "4: unreachable: servo 1\n"
+                          "4: out of bounds: axis Y\n"
                           "5: " + DemoBatch({0, 21, 0}, {0, 0, 0}) + "\n"
                           "6: " + DemoBatch({0, 21, 0}, {350, 0, 0}) + "\n"
                           "7: " + DemoBatch({0, 21, 0}, {10, 0, 0}) + "\n");

@@ -244,8 +244,9 @@ TEST_F(ScriptPreviewTest, EveryStepIsWhatTheMotionCoreDoes)
 
 TEST_F(ScriptPreviewTest, EachPartEndsOnWhatTheDryRunPrints)
 {
-    // 1 absolute; 2 skipped; 3 relative in three steps; 4 out of reach;
-    // 5 interpolated back (two steps); 6 and 7 wrapped turns.
+    // 1 absolute; 2 skipped; 3 relative in three steps; 4 beyond the bounds
+    // (and out of reach); 5 interpolated back (two steps); 6 and 7 wrapped
+    // turns.
     const std::string text = Part(1, 1, 21, 0, 0, 0, 0, 0) + Part(2, 5, 21, 0, 0, 0, 0, 100, 0, 16)
                              + Part(3, -3, 0, 0, 0, 0, 0, 200, 400, 10) + Part(4, 0, 60, 0, 0, 0, 0, 500)
                              + Part(5, 0, 21, 0, 0, 0, 0, 600, 700, 6) + Part(6, 0, 21, 0, 0, 350, 0, 800)
@@ -257,7 +258,7 @@ TEST_F(ScriptPreviewTest, EachPartEndsOnWhatTheDryRunPrints)
     ASSERT_EQ(tool.Wait(20000), 0) << tool.Error();
 
     const std::deque<scriptPartForHexapod> parts = ReadScript(text);
-    const scriptPreview preview = ComputeScriptPreview(parts, CapturePreviewModel(motionLimits{}));
+    const scriptPreview preview = ComputeScriptPreview(parts, CapturePreviewModel(DemoLimits()));
     std::string printed;
     std::size_t s = 0;
     for (std::size_t n = 1; n <= parts.size(); ++n) {
@@ -270,12 +271,16 @@ TEST_F(ScriptPreviewTest, EachPartEndsOnWhatTheDryRunPrints)
             ++s;
         ASSERT_EQ(preview.steps[s].nPart, static_cast<int>(n));
         const previewStep& last = preview.steps[s++];
-        printed += last.UnreachableServo() != 0 ? "unreachable: servo " + std::to_string(last.UnreachableServo())
-                                                : Batch(last.values);
+        if (last.issue == previewIssue::OutOfBounds)
+            printed += std::string("out of bounds: axis ") + AxisName(last.nDetail);
+        else if (last.UnreachableServo() != 0)
+            printed += "unreachable: servo " + std::to_string(last.UnreachableServo());
+        else
+            printed += Batch(last.values);
         printed += "\n";
     }
     EXPECT_EQ(printed, tool.Output());
-    EXPECT_NE(printed.find("4: unreachable: servo 1"), std::string::npos);
+    EXPECT_NE(printed.find("4: out of bounds: axis Y"), std::string::npos);
 }
 
 TEST_F(ScriptPreviewTest, StepsComeWhenThePlaybackTakesThem)

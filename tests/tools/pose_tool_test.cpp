@@ -36,7 +36,7 @@ TEST(PoseTool, PrintsOneLinePerPose)
                                     "0 60 0 0 0 0\n");
     EXPECT_EQ(run.status, 0) << run.error;
     const std::string centre = "(m0104)(m1105)(m2104)(m3105)(m4104)(m5105)";
-    const std::vector<std::string> lines = {centre, "", centre, "unreachable: servo 1"};
+    const std::vector<std::string> lines = {centre, "", centre, "out of bounds: axis Y"};
     size_t begin = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         size_t end = run.output.find('\n', begin);
@@ -49,6 +49,38 @@ TEST(PoseTool, PrintsOneLinePerPose)
         begin = end + 1;
     }
     EXPECT_EQ(begin, run.output.size());
+}
+
+// What the program would not send: a pose outside the bounds of section
+// "limits" (checked first, as the program does) or one a servo cannot reach.
+TEST(PoseTool, SaysWhyAPoseWouldNotBeSent)
+{
+    std::string demo = ReadTextFile(kDemo);
+    const std::string unbounded = demo.substr(0, demo.find("[limits]"));
+    const struct {
+        const char* what;
+        const std::string* config;
+        const char* pose;
+        const char* line;
+    } cases[] = {
+        {"x above x_max", &demo, "8.5 21 0 0 0 0", "out of bounds: axis X"},
+        {"y far out", &demo, "0 60 0 0 0 0", "out of bounds: axis Y"},
+        {"C below c_min", &demo, "0 21 0 0 0 -31", "out of bounds: axis C"},
+        {"inside the bounds", &demo, "0 21 0 0 0 -29", nullptr},
+        {"no limits: y far out", &unbounded, "0 60 0 0 0 0", "unreachable: servo 1"},
+        {"no limits: x above the demo's x_max", &unbounded, "8.5 21 0 0 0 0", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir dir;
+        WriteTextFile(dir.File("Kelmarind.ini"), *c.config);
+        const PoseRun run = RunPoseTool({}, std::string(c.pose) + "\n", dir.Path().string());
+        EXPECT_EQ(run.status, 0) << run.error;
+        if (c.line)
+            EXPECT_EQ(run.output, std::string(c.line) + "\n");
+        else
+            EXPECT_EQ(run.output.size(), 43u) << run.output;
+    }
 }
 
 TEST(PoseTool, ABadLineIsNamedAndSkippedAndTheStatusIsOne)

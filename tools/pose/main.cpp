@@ -2,7 +2,8 @@
 // configuration, builds platform and servos as the program does, then reads
 // one pose per line from standard input ("x y z A B C", cm and degrees,
 // blanks or commas between the numbers) and prints the 42 characters the
-// program would send for it, or "unreachable: servo N".
+// program would send for it, "unreachable: servo N", or "out of bounds: axis
+// X" for a pose outside the bounds of section "limits".
 //
 // With --script it plays a script file instead, without waiting: from the
 // configuration's platform pose, every part as the playback takes it (all
@@ -59,12 +60,13 @@ const char* const kUsage =
     "       kelmarind-pose [--config FILE] --workspace [--step CM] [--csv FILE] [--plot OUT]\n"
     "Reads poses \"x y z A B C\" (cm, degrees) from standard input, one per line,\n"
     "and prints for each the servo batch the program would send, or\n"
-    "\"unreachable: servo N\". The configuration is Kelmarind.ini in the working\n"
-    "directory unless --config names another file.\n"
+    "\"unreachable: servo N\", or \"out of bounds: axis X\" for a pose outside the\n"
+    "bounds of section \"limits\". The configuration is Kelmarind.ini in the\n"
+    "working directory unless --config names another file.\n"
     "With --script, plays the script file (as recordfile.txt) from the\n"
     "configuration's platform pose without waiting and prints one line per part:\n"
-    "\"N: \" and the batch of the pose the part ends on, \"N: unreachable: servo K\"\n"
-    "or \"N: skipped\".\n"
+    "\"N: \" and the batch of the pose the part ends on, \"N: unreachable: servo K\",\n"
+    "\"N: out of bounds: axis X\" or \"N: skipped\".\n"
     "With --workspace, prints from the configuration's platform pose the lines\n"
     "\"x MIN MAX\", \"y ...\", \"z ...\" (cm, in steps of --step, default 0.25),\n"
     "\"A MIN MAX\", \"B ...\", \"C ...\" (whole degrees): how far each axis can go\n"
@@ -108,8 +110,19 @@ bool ParsePose(const std::string& line, float values[6])
     return true;
 }
 
-void PrintBatchOrFailure(const char* prefix)
+// The batch, or why the program would send none: a pose outside the bounds
+// of section "limits" first, as the program checks it, then a servo that
+// cannot reach it.
+void PrintBatchOrFailure(const char* prefix, const motionLimits& limits)
 {
+    if (thePlattform) {
+        const int nAxis = AxisOutOfBounds(limits, {thePlattform->GetPosition(), thePlattform->GetOrientation()});
+        if (nAxis >= 0) {
+            std::printf("%sout of bounds: axis %s\n", prefix, AxisName(nAxis));
+            std::fflush(stdout);
+            return;
+        }
+    }
     std::string batch;
     const int failed = BuildServoBatch(batch);
     if (failed == 0)
@@ -120,7 +133,7 @@ void PrintBatchOrFailure(const char* prefix)
 }
 
 // Every part through the playback's own steps, one after the other.
-void DryRunScript(const std::deque<scriptPartForHexapod>& parts)
+void DryRunScript(const std::deque<scriptPartForHexapod>& parts, const motionLimits& limits)
 {
     // Moves the model only: nothing is sent, recorded or shown.
     CMotionCore core;
@@ -135,7 +148,7 @@ void DryRunScript(const std::deque<scriptPartForHexapod>& parts)
         const unsigned int count = StepCount(part);
         for (unsigned int i = 0; i < count; ++i)
             ExecuteStep(StepOfPart(part, i, count), core);
-        PrintBatchOrFailure(prefix.c_str());
+        PrintBatchOrFailure(prefix.c_str(), limits);
     }
     std::fflush(stdout);
 }
@@ -407,8 +420,9 @@ int main(int argc, char** argv)
         } else if (bPlot) {
             allRead = PlotScript(parts, notes, ConfiguredLimits(ini), scriptPath, plotPath) == 0 && allRead;
         } else if (!scriptPath.empty()) {
-            DryRunScript(parts);
+            DryRunScript(parts, ConfiguredLimits(ini));
         } else {
+            const motionLimits limits = ConfiguredLimits(ini);
             std::string line;
             int lineNumber = 0;
             while (std::getline(std::cin, line)) {
@@ -424,7 +438,7 @@ int main(int argc, char** argv)
                     thePlattform->SetPosition({v[0], v[1], v[2]});
                     thePlattform->SetOrientation({v[3], v[4], v[5]});
                 }
-                PrintBatchOrFailure("");
+                PrintBatchOrFailure("", limits);
             }
         }
         DestroyHexapod();
