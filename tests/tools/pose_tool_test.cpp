@@ -85,11 +85,12 @@ TEST(PoseTool, SaysWhyAPoseWouldNotBeSent)
 
 TEST(PoseTool, ABadLineIsNamedAndSkippedAndTheStatusIsOne)
 {
-    const PoseRun run = RunPoseTool({"--config", kDemo}, "0 21 0 0 0 0\n1 2 3\n0 21 0 0 0 zero\n0 21 0 0 0 0 7\n");
+    const PoseRun run = RunPoseTool({"--config", kDemo},
+                                    "0 21 0 0 0 0\n1 2 3\n0 21 0 0 0 zero\n0 21 0 0 0 0 7\nnan 21 0 0 0 0\n"
+                                    "0 21 0 inf 0 0\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.error.find("line 2"), std::string::npos) << run.error;
-    EXPECT_NE(run.error.find("line 3"), std::string::npos) << run.error;
-    EXPECT_NE(run.error.find("line 4"), std::string::npos) << run.error;
+    for (const char* line : {"line 2", "line 3", "line 4", "line 5", "line 6"})
+        EXPECT_NE(run.error.find(line), std::string::npos) << line << ": " << run.error;
     EXPECT_EQ(run.output, "(m0104)(m1105)(m2104)(m3105)(m4104)(m5105)\n");
 }
 

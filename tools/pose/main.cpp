@@ -80,7 +80,8 @@ const char* const kUsage =
     "lines above. No display needed.\n";
 
 // Splits a line at blanks, tabs and commas and reads each piece as a whole
-// number in the C locale's notation. False unless there are exactly six.
+// number in the C locale's notation. False unless there are exactly six, all
+// finite.
 bool ParsePose(const std::string& line, float values[6])
 {
     std::vector<std::string> pieces;
@@ -104,7 +105,8 @@ bool ParsePose(const std::string& line, float values[6])
         if (*first == '+')
             ++first;
         auto result = std::from_chars(first, last, values[i]);
-        if (result.ec != std::errc() || result.ptr != last)
+        // nan and inf read as numbers, but the program never takes them.
+        if (result.ec != std::errc() || result.ptr != last || !std::isfinite(values[i]))
             return false;
     }
     return true;
