@@ -58,6 +58,57 @@ turnedLinkPoints CHexapodSolver::Turn(const Vector3& orientation) const
     return turned;
 }
 
+void CHexapodSolver::Solve(const turnedLinkPoints& turned, const Vector3& position, hexapodSolution& solution) const
+{
+    for (int n = 0; n < 6; ++n) {
+        const Vector3& r = turned.points[n];
+        solution.linkPoints[n] = {r.x + position.x, r.y + position.y, r.z + position.z};
+    }
+    SolveLinkPoints(solution);
+}
+
+void CHexapodSolver::SolveLinkPoints(hexapodSolution& solution) const
+{
+    const int count = m_geometry.servoCount;
+    std::fill(solution.results.begin() + count, solution.results.end(), ServoSolve::OutOfReach);
+    std::fill(solution.angles.begin() + count, solution.angles.end(), 0.0f);
+    if (!m_geometry.hasPlattform || count == 0) {
+        solution.failedServo = 1;
+        return;
+    }
+    // All servos side by side, each lane to the bit what one servo alone gives.
+    SolveServos(m_lanes, solution.linkPoints.data(), solution.localLinkPoints.data(), solution.angles.data(),
+                solution.results.data());
+    solution.failedServo = 0;
+    for (int n = 0; n < 6; ++n) {
+        if (n >= count || solution.results[n] != ServoSolve::Reached) {
+            solution.failedServo = n + 1;
+            return;
+        }
+    }
+}
+
+int CHexapodSolver::FirstUnreachable(const turnedLinkPoints& turned, const Vector3& position) const
+{
+    const int count = m_geometry.servoCount;
+    if (!m_geometry.hasPlattform || count == 0)
+        return 1;
+    Vector3 w[6];
+    for (int n = 0; n < 6; ++n) {
+        const Vector3& r = turned.points[n];
+        w[n] = {r.x + position.x, r.y + position.y, r.z + position.z};
+    }
+    Vector3 local[6];
+    float angles[6];
+    ServoSolve results[6];
+    SolveServos(m_lanes, w, local, angles, results);
+    for (int n = 0; n < 6; ++n) {
+        if (n >= count || results[n] != ServoSolve::Reached)
+            return n + 1;
+    }
+    return 0;
+}
+
 hexapodSolution SolveHexapod(const hexapodGeometry& geometry, const Pose& pose)
 {
     hexapodSolution solution;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 
 #include "model/posemath.h"
@@ -73,6 +72,10 @@ public:
     // coordinates; the platform keeps them for its pose).
     void SolveLinkPoints(hexapodSolution& solution) const;
 
+    // The same solve answering only solution.failedServo: the workspace's
+    // question for millions of grid points, without a solution to fill.
+    int FirstUnreachable(const turnedLinkPoints& turned, const Vector3& position) const;
+
 private:
     hexapodGeometry m_geometry;
     servoLanes m_lanes;
@@ -80,35 +83,3 @@ private:
 
 // One pose on its own: CHexapodSolver(geometry).Solve(pose).
 hexapodSolution SolveHexapod(const hexapodGeometry& geometry, const Pose& pose);
-
-// Inline: the workspace's search solves millions of grid points through
-// these, and a call across files cost it about 5 % of its time.
-inline void CHexapodSolver::Solve(const turnedLinkPoints& turned, const Vector3& position, hexapodSolution& solution) const
-{
-    for (int n = 0; n < 6; ++n) {
-        const Vector3& r = turned.points[n];
-        solution.linkPoints[n] = {r.x + position.x, r.y + position.y, r.z + position.z};
-    }
-    SolveLinkPoints(solution);
-}
-
-inline void CHexapodSolver::SolveLinkPoints(hexapodSolution& solution) const
-{
-    const int count = m_geometry.servoCount;
-    std::fill(solution.results.begin() + count, solution.results.end(), ServoSolve::OutOfReach);
-    std::fill(solution.angles.begin() + count, solution.angles.end(), 0.0f);
-    if (!m_geometry.hasPlattform || count == 0) {
-        solution.failedServo = 1;
-        return;
-    }
-    // All servos side by side, each lane to the bit what one servo alone gives.
-    SolveServos(m_lanes, solution.linkPoints.data(), solution.localLinkPoints.data(), solution.angles.data(),
-                solution.results.data());
-    solution.failedServo = 0;
-    for (int n = 0; n < 6; ++n) {
-        if (n >= count || solution.results[n] != ServoSolve::Reached) {
-            solution.failedServo = n + 1;
-            return;
-        }
-    }
-}

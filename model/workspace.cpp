@@ -34,9 +34,7 @@ public:
     // 0 or the number of the first servo that cannot reach.
     int FirstUnreachable(const Vector3& position) const
     {
-        hexapodSolution solution;
-        m_solver.Solve(m_turned, position, solution);
-        return solution.failedServo;
+        return m_solver.FirstUnreachable(m_turned, position);
     }
 
     // Where the platform's position can possibly be: each link point lies
