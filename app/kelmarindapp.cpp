@@ -26,6 +26,7 @@
 #include <QTranslator>
 
 #include "app/appmotionoutput.h"
+#include "app/focusmarkstyle.h"
 #include "app/mainframe.h"
 #include "app/namedwindows.h"
 #include "app/qtmessagebox.h"
@@ -131,6 +132,9 @@ CKelmarindApp::CKelmarindApp(IMessageBox* pMessageBox, ISound* pSound)
 {
     theApp = this;
     InstallTranslation();
+    // Before the first window, so every dialog shows where the keys go.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setStyle(new CFocusMarkStyle);
     if (!pMessageBox) {
         m_pOwnMessageBox = std::make_unique<CQtMessageBox>();
         pMessageBox = m_pOwnMessageBox.get();
