@@ -199,9 +199,10 @@ bool CKelmarindApp::InitInstance()
     // user ends the program too.
     WatchSignals();
     m_iniFile.SetFileName("Kelmarind.ini");
-    m_iniFile.ReadFile();  // a missing file was reported; the defaults do
+    // A missing file was reported; the defaults do.
+    m_bConfigurationRead = m_iniFile.ReadFile();
     if (m_bQuitRequested)
-        return true;
+        return EndBeforeTheStart();
 
     CreateRecorder();
 
@@ -218,7 +219,7 @@ bool CKelmarindApp::InitInstance()
     WatchWindows();
     ApplyMotionLimits();
     if (m_bQuitRequested)
-        return true;
+        return EndBeforeTheStart();
 
     const QIcon icon(QStringLiteral(":/icons/kelmarind.svg"));
     m_pMainFrame->setWindowIcon(icon);
@@ -238,6 +239,16 @@ bool CKelmarindApp::InitInstance()
     StartNetwork();
 
     ScheduleScreenshot();
+    return true;
+}
+
+bool CKelmarindApp::EndBeforeTheStart()
+{
+    // Ended by a signal before the main window was shown: a configuration
+    // that was read is written back as at any end, but none is made where
+    // there was none (the user never worked with it).
+    if (!m_bConfigurationRead)
+        m_iniFile.SetFileName("");
     return true;
 }
 

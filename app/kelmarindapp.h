@@ -65,7 +65,8 @@ public:
 
     // False when the main frame's windows cannot be created; the program
     // then ends (the configuration is still written back). A signal during
-    // start-up ends it early (true, and Run returns at once).
+    // start-up ends it early (true, and Run returns at once); then no
+    // configuration is made where there was none.
     bool InitInstance();
     // The event loop, until the main window closes; the exit status.
     int Run();
@@ -101,8 +102,11 @@ private:
     void StartNetwork();
     void DestroyRecorder();
     void WatchSignals();
+    // InitInstance's end when a signal came during start-up.
+    bool EndBeforeTheStart();
     bool m_bEventLoopRunning = false;
     bool m_bQuitRequested = false;  // a signal came before the event loop ran
+    bool m_bConfigurationRead = false;  // "Kelmarind.ini" was there and was read
     void ScheduleScreenshot();
     void InstallTranslation();
     void WatchWindows();

@@ -42,7 +42,9 @@ TEST(Signals, EndTheProgramInOrderSoTheConfigurationIsSaved)
 }
 
 // Without a configuration the program starts with a message box that waits
-// for the user; a logout or a service stop must still end it.
+// for the user; a logout or a service stop must still end it. Ended before
+// it ever ran, it leaves no empty "Kelmarind.ini" behind, after which the
+// next start would be silent and show an empty scene.
 TEST(Signals, EndTheProgramWhileTheStartUpBoxWaits)
 {
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
@@ -54,5 +56,6 @@ TEST(Signals, EndTheProgramWhileTheStartUpBoxWaits)
         })) << "the start-up box did not appear";
         program.Signal(sig);
         EXPECT_EQ(program.WaitForExit(30s), 0) << "signal " << sig;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("Kelmarind.ini"))) << "signal " << sig;
     }
 }
