@@ -132,8 +132,10 @@ CKelmarindApp::CKelmarindApp(IMessageBox* pMessageBox, ISound* pSound)
 {
     theApp = this;
     InstallTranslation();
-    // Before the first window, so every dialog shows where the keys go.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    // Before the first window, so every dialog shows where the keys go;
+    // once for the process.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())
+        && !dynamic_cast<CFocusMarkStyle*>(QApplication::style()))
         QApplication::setStyle(new CFocusMarkStyle);
     if (!pMessageBox) {
         m_pOwnMessageBox = std::make_unique<CQtMessageBox>();
