@@ -246,14 +246,11 @@ float CIniFile::GetFloat(const std::string& section, const std::string& keyName)
 void CIniFile::ReportNotFinite(const std::string& section, const std::string& keyName) const
 {
     const std::string where = m_strFileName + "\n" + section + "\n" + keyName;
-    if (std::find(m_reportedNotFinite.begin(), m_reportedNotFinite.end(), where) != m_reportedNotFinite.end())
+    if (!m_reportedNotFinite.insert(where).second)
         return;
     // A script can hold such a value in every one of its parts: the first
     // few are told, each in a box the user must close, the rest not.
-    const std::string filePrefix = m_strFileName + "\n";
-    const auto nReported = std::count_if(m_reportedNotFinite.begin(), m_reportedNotFinite.end(),
-                                         [&](const std::string& w) { return w.starts_with(filePrefix); });
-    m_reportedNotFinite.push_back(where);
+    const long nReported = m_notFinitePerFile[m_strFileName]++;
     if (nReported >= kMaxNotFiniteReports)
         return;
     const std::string file = m_strFileName.substr(m_strFileName.find_last_of('/') + 1);

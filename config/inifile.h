@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "values/vector3.h"
@@ -79,8 +81,10 @@ private:
     void ReportUnreadable(const textQuality& quality) const;
 
     std::string m_strFileName;
-    // "file/section/key" of every value already reported as not finite.
-    mutable std::vector<std::string> m_reportedNotFinite;
+    // "file/section/key" of every value already found not finite, and how
+    // many of them each file has: a script can have one in every part.
+    mutable std::unordered_set<std::string> m_reportedNotFinite;
+    mutable std::unordered_map<std::string, long> m_notFinitePerFile;
     std::vector<std::string> m_sections;
     std::vector<key> m_keys;
 };
