@@ -149,6 +149,12 @@ int WriteNamedAndReplace(const std::string& target, const std::string& text, mod
 
 int ReplaceFileContents(const std::string& target, const std::string& text)
 {
+    // A file the user may not write to stays as it is, as it would if it
+    // were opened for writing: the rename would replace it all the same,
+    // a configuration made read-only against change, or one the program
+    // could not even read at start (it would be replaced by the defaults).
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+        return errno;
     const mode_t mode = ModeFor(target);
     const int error = WriteUnnamedAndReplace(target, text, mode);
     return error >= 0 ? error : WriteNamedAndReplace(target, text, mode);

@@ -15,6 +15,8 @@
 // systems without unnamed files a named one ("<target>.XXXXXX") is written
 // instead.
 //
+// A target the user may not write to (access W_OK) is left alone: EACCES.
+//
 // Returns 0, or the errno of what failed.
 //
 // Threads: any; the short naming step is serialised within the process.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -50,6 +51,38 @@ TEST(ReplaceFile, ReplacesTheContentsKeepsTheModeAndLeavesNothingElse)
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"Kelmarind.ini"});
+}
+
+// Read-only, or not even readable: a file the user may not write to keeps
+// its bytes, although the folder would let a rename replace it. Root may
+// write to any file, so there the write runs as an ordinary user.
+TEST(ReplaceFile, AFileTheUserMayNotWriteToStaysAsItIs)
+{
+    for (const mode_t mode : {0444, 0000}) {
+        SCOPED_TRACE(mode);
+        CTempDir dir;
+        const std::string path = dir.File("Kelmarind.ini");
+        WriteTextFile(path, "[COM]\r\nport=1\r\n");
+        chmod(path.c_str(), mode);
+        const bool bRoot = geteuid() == 0;
+        constexpr uid_t kNobody = 65534;
+        if (bRoot) {
+            ASSERT_EQ(chown(dir.Path().c_str(), kNobody, kNobody), 0);
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            if (bRoot && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+                _exit(100);
+            _exit(ReplaceFileContents(path, "[COM]\r\nport=2\r\n"));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), EACCES);
+        chmod(path.c_str(), 0644);
+        EXPECT_EQ(ReadTextFile(path), "[COM]\r\nport=1\r\n");
+        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"Kelmarind.ini"});
+    }
 }
 
 TEST(ReplaceFile, OnlyTheTemporaryFilesOfEndedProcessesAreRemoved)
