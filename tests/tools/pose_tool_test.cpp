@@ -55,7 +55,7 @@ TEST(PoseTool, PrintsOneLinePerPose)
 // "limits" (checked first, as the program does) or one a servo cannot reach.
 TEST(PoseTool, SaysWhyAPoseWouldNotBeSent)
 {
-    std::string demo = ReadTextFile(kDemo);
+    const std::string demo = ReadTextFile(kDemo);
     const std::string unbounded = demo.substr(0, demo.find("[limits]"));
     const struct {
         const char* what;
