@@ -6,6 +6,29 @@
 #include "model/plattform.h"
 #include "model/servo.h"
 
+namespace {
+
+// The turned link points at a position, added exactly as CPlattform adds it.
+void PlaceLinkPoints(const turnedLinkPoints& turned, const Vector3& position, Vector3* linkPoints)
+{
+    for (int n = 0; n < 6; ++n) {
+        const Vector3& r = turned.points[n];
+        linkPoints[n] = {r.x + position.x, r.y + position.y, r.z + position.z};
+    }
+}
+
+// 0, or the number of the first servo 1 to 6 that is missing or not reached.
+int FirstFailedServo(int count, const ServoSolve* results)
+{
+    for (int n = 0; n < 6; ++n) {
+        if (n >= count || results[n] != ServoSolve::Reached)
+            return n + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 hexapodGeometry CaptureHexapodGeometry(std::array<Vector3, 6>* orientations)
 {
     hexapodGeometry geometry;
@@ -60,10 +83,7 @@ turnedLinkPoints CHexapodSolver::Turn(const Vector3& orientation) const
 
 void CHexapodSolver::Solve(const turnedLinkPoints& turned, const Vector3& position, hexapodSolution& solution) const
 {
-    for (int n = 0; n < 6; ++n) {
-        const Vector3& r = turned.points[n];
-        solution.linkPoints[n] = {r.x + position.x, r.y + position.y, r.z + position.z};
-    }
+    PlaceLinkPoints(turned, position, solution.linkPoints.data());
     SolveLinkPoints(solution);
 }
 
@@ -79,13 +99,7 @@ void CHexapodSolver::SolveLinkPoints(hexapodSolution& solution) const
     // All servos side by side, each lane to the bit what one servo alone gives.
     SolveServos(m_lanes, solution.linkPoints.data(), solution.localLinkPoints.data(), solution.angles.data(),
                 solution.results.data());
-    solution.failedServo = 0;
-    for (int n = 0; n < 6; ++n) {
-        if (n >= count || solution.results[n] != ServoSolve::Reached) {
-            solution.failedServo = n + 1;
-            return;
-        }
-    }
+    solution.failedServo = FirstFailedServo(count, solution.results.data());
 }
 
 int CHexapodSolver::FirstUnreachable(const turnedLinkPoints& turned, const Vector3& position) const
@@ -94,19 +108,12 @@ int CHexapodSolver::FirstUnreachable(const turnedLinkPoints& turned, const Vecto
     if (!m_geometry.hasPlattform || count == 0)
         return 1;
     Vector3 w[6];
-    for (int n = 0; n < 6; ++n) {
-        const Vector3& r = turned.points[n];
-        w[n] = {r.x + position.x, r.y + position.y, r.z + position.z};
-    }
+    PlaceLinkPoints(turned, position, w);
     Vector3 local[6];
     float angles[6];
     ServoSolve results[6];
     SolveServos(m_lanes, w, local, angles, results);
-    for (int n = 0; n < 6; ++n) {
-        if (n >= count || results[n] != ServoSolve::Reached)
-            return n + 1;
-    }
-    return 0;
+    return FirstFailedServo(count, results);
 }
 
 hexapodSolution SolveHexapod(const hexapodGeometry& geometry, const Pose& pose)
