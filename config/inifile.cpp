@@ -1,13 +1,16 @@
 #include "config/inifile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +22,8 @@
 CIniFile* theIniFile = nullptr;
 
 namespace {
+
+std::atomic<bool> theReadOnly{false};
 
 bool IsSpace(char c)
 {
@@ -80,7 +85,28 @@ std::string ResolveTarget(const std::string& path)
     return path;
 }
 
+// The first "<target>.orig", "<target>.orig.2", ... that does not exist: an
+// earlier copy may be the only one left of an older configuration.
+std::string FreeKeepName(const std::string& target)
+{
+    std::error_code ec;
+    std::string name = target + ".orig";
+    for (int n = 2; std::filesystem::symlink_status(name, ec).type() != std::filesystem::file_type::not_found; ++n)
+        name = target + ".orig." + std::to_string(n);
+    return name;
+}
+
 }  // namespace
+
+void CIniFile::SetReadOnly(bool bReadOnly)
+{
+    theReadOnly = bReadOnly;
+}
+
+bool CIniFile::ReadOnly()
+{
+    return theReadOnly;
+}
 
 CIniFile::CIniFile()
 {
@@ -97,6 +123,7 @@ CIniFile::~CIniFile()
 void CIniFile::SetFileName(const std::string& path)
 {
     m_strFileName = path;
+    m_strKeepOriginalAs.clear();
 }
 
 std::string CIniFile::GetFileName() const
@@ -168,8 +195,10 @@ bool CIniFile::ReadFile()
         SetString(section, keyName, value, true);
         SetComment(section, keyName, comment);
     }
-    if (quality.bBinary || quality.nStray * 2 > quality.nLines)
+    if (quality.bBinary || quality.nStray * 2 > quality.nLines) {
+        m_strKeepOriginalAs = FreeKeepName(ResolveTarget(m_strFileName));
         ReportUnreadable(quality);
+    }
     return true;
 }
 
@@ -180,14 +209,41 @@ void CIniFile::ReportUnreadable(const textQuality& quality) const
         text += "sie enthält Binärdaten, und ";
     text += std::to_string(quality.nStray) + " von " + std::to_string(quality.nLines)
             + " Zeilen gehören zu keinem Abschnitt oder haben kein \"=\".\n"
-              "Es wird nur verwendet, was sich lesen lässt; alles andere hat seinen Vorgabewert.";
+              "Es wird nur verwendet, was sich lesen lässt; alles andere hat seinen Vorgabewert.\n"
+              "Vor dem ersten Speichern wird die Datei unverändert als " + m_strKeepOriginalAs + " aufbewahrt.";
     ShowMessage(text, MessageIcon::Warning, MessageButtons::Ok);
+}
+
+int CIniFile::KeepOriginal()
+{
+    const std::string target = ResolveTarget(m_strFileName);
+    std::ifstream in(target, std::ios::binary);
+    if (!in)
+        return 0;  // gone meanwhile: nothing is lost by writing
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return EIO;
+    // Taken meanwhile (another copy, another program): the next free name.
+    std::error_code ec;
+    if (std::filesystem::symlink_status(m_strKeepOriginalAs, ec).type() != std::filesystem::file_type::not_found)
+        m_strKeepOriginalAs = FreeKeepName(target);
+    if (const int error = ReplaceFileContents(m_strKeepOriginalAs, original); error != 0)
+        return error;
+    m_strKeepOriginalAs.clear();
+    return 0;
 }
 
 void CIniFile::WriteFile()
 {
-    if (m_strFileName.empty())
+    if (m_strFileName.empty() || theReadOnly)
         return;
+    if (!m_strKeepOriginalAs.empty()) {
+        const std::string keep = m_strKeepOriginalAs;
+        if (const int error = KeepOriginal(); error != 0) {
+            ReportWriteFailure(m_strFileName, error, keep);
+            return;
+        }
+    }
 
     std::string text;
     for (size_t s = 0; s < m_sections.size(); ++s) {

@@ -38,11 +38,21 @@ public:
     // Merges the file into the store. False (after a message) when the file
     // is missing or cannot be opened. A file that is mostly not configuration
     // (a zero byte, or most lines without "=" or before any section) is still
-    // read line by line, with one warning that says so.
+    // read line by line, with one warning that says so and names the copy
+    // the first write keeps of it ("<file>.orig", or "<file>.orig.2" and so
+    // on when an earlier copy is there: a copy is never replaced).
     bool ReadFile();
     // Replaces the file with the whole store, atomically: a crash or a full
     // disk leaves the old file whole, and a failure is reported to the user.
+    // After a read that warned, the file as it is on disk is first copied
+    // beside it; when the copy fails the file is left alone (reported).
+    // Nothing is written while the process is read-only.
     void WriteFile();
+
+    // Process-wide: while set, no store writes its file. For an instance
+    // that works in a folder another instance holds.
+    static void SetReadOnly(bool bReadOnly);
+    static bool ReadOnly();
     void Clear();
 
     std::string GetString(const std::string& section, const std::string& keyName) const;
@@ -79,6 +89,11 @@ private:
         int nStray = 0;        // of those: no "=", or before any section
     };
     void ReportUnreadable(const textQuality& quality) const;
+    // Copies the file to m_strKeepOriginalAs before its first replacement;
+    // 0 or the errno of what failed.
+    int KeepOriginal();
+
+    std::string m_strKeepOriginalAs;  // empty: the file needs no copy
 
     std::string m_strFileName;
     // "file/section/key" of every value already found not finite, and how

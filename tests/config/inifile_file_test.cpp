@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <iterator>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -140,4 +143,84 @@ TEST(IniFileOnDisk, AFileThatIsMostlyNotConfigurationIsReadWithOneWarning)
         }
         ini.SetFileName("");
     }
+}
+
+TEST(IniFileOnDisk, AFileThatIsMostlyNotConfigurationIsKeptBeforeTheFirstWrite)
+{
+    const std::string prose = "[COM]\r\nport=2\r\nDies ist ein Brief.\r\nMit Zeilen.\r\nOhne Gleichheitszeichen.\r\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> earlierCopies;  // .orig, .orig.2, ... already there
+        std::string keptAs;
+    } cases[] = {
+        {"first time", {}, "Kelmarind.ini.orig"},
+        {"an earlier copy is never replaced", {"earlier"}, "Kelmarind.ini.orig.2"},
+        {"nor are two", {"earlier", "earlier 2"}, "Kelmarind.ini.orig.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir dir;
+        const std::string path = dir.File("Kelmarind.ini");
+        WriteTextFile(path, prose);
+        for (std::size_t i = 0; i < c.earlierCopies.size(); ++i)
+            WriteTextFile(path + ".orig" + (i ? "." + std::to_string(i + 1) : ""), c.earlierCopies[i]);
+        const std::string kept = dir.File(c.keptAs);
+        {
+            CFakeMessageBox messages;
+            CIniFile ini;
+            ini.SetFileName(path);
+            ASSERT_TRUE(ini.ReadFile());
+            ASSERT_EQ(messages.Count(), 1u);
+            EXPECT_NE(messages.Messages()[0].text.find("Vor dem ersten Speichern wird die Datei unverändert als "
+                                                       + kept + " aufbewahrt."),
+                      std::string::npos)
+                << messages.Messages()[0].text;
+            EXPECT_FALSE(std::filesystem::exists(kept));  // not before a write
+            ini.WriteFile();
+            EXPECT_EQ(ReadTextFile(kept), prose);
+            EXPECT_EQ(ReadTextFile(path).rfind("[COM]\r\nport=2\r\n", 0), 0u);
+            // Later writes of the same run keep the copy as it is.
+            ini.SetString("COM", "port", "3", true);
+            ini.WriteFile();
+            EXPECT_EQ(ReadTextFile(kept), prose);
+            EXPECT_EQ(messages.Count(), 1u);
+        }
+        // A later start reads configuration, warns of nothing, copies nothing.
+        CFakeMessageBox messages;
+        CIniFile later;
+        later.SetFileName(path);
+        ASSERT_TRUE(later.ReadFile());
+        later.WriteFile();
+        later.SetFileName("");
+        EXPECT_EQ(messages.Count(), 0u);
+        EXPECT_EQ(ReadTextFile(kept), prose);
+        for (std::size_t i = 0; i < c.earlierCopies.size(); ++i)
+            EXPECT_EQ(ReadTextFile(path + ".orig" + (i ? "." + std::to_string(i + 1) : "")), c.earlierCopies[i]);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}),
+                  static_cast<long>(c.earlierCopies.size()) + 2);
+    }
+}
+
+TEST(IniFileOnDisk, AReadOnlyProcessWritesNoFile)
+{
+    CTempDir dir;
+    const std::string existing = dir.File("Kelmarind.ini");
+    WriteTextFile(existing, "[COM]\r\nport=2\r\n");
+    CFakeMessageBox messages;
+    CIniFile::SetReadOnly(true);
+    {
+        CIniFile ini;
+        ini.SetFileName(existing);
+        ASSERT_TRUE(ini.ReadFile());
+        ini.SetInt("COM", "port", 5, true);
+        ini.WriteFile();
+        CIniFile script;
+        script.SetFileName(dir.File("recordfile.txt"));
+        script.SetString("1", "x", "0", true);
+        script.WriteFile();
+    }  // and the stores' own writes as they go
+    CIniFile::SetReadOnly(false);
+    EXPECT_EQ(ReadTextFile(existing), "[COM]\r\nport=2\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("recordfile.txt")));
+    EXPECT_EQ(messages.Count(), 0u);
 }
