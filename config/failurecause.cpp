@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,16 +21,18 @@ std::string ShownFolderOf(const std::string& path)
     return ::realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
 }
 
-// The group a device file belongs to; serial devices on Debian belong to
-// "dialout", which is also the answer when the file cannot be asked.
-std::string DeviceGroup(const std::string& path)
+std::string GroupName(gid_t gid)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && st.st_gid != 0) {
-        if (const group* g = ::getgrgid(st.st_gid))
-            return g->gr_name;
-    }
-    return "dialout";
+    if (const group* g = ::getgrgid(gid))
+        return g->gr_name;
+    return std::to_string(gid);
+}
+
+std::string OwnerName(uid_t uid)
+{
+    if (const passwd* p = ::getpwuid(uid))
+        return p->pw_name;
+    return std::to_string(uid);
 }
 
 std::string UserName()
@@ -42,6 +45,33 @@ std::string UserName()
 std::string SystemText(int error)
 {
     return std::strerror(error);
+}
+
+std::string ModeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// What would really give access to the device: joining its group helps only
+// when the group may read and write it, and never for the group root.
+std::string DevicePermissionCause(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return "Ursache: keine Berechtigung für " + path + ". Abhilfe: Rechte prüfen (ls -l " + path + ").";
+    const std::string group = GroupName(st.st_gid);
+    constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
+    if (st.st_gid != 0 && (st.st_mode & kGroupReadWrite) == kGroupReadWrite)
+        return "Ursache: keine Berechtigung für " + path + " (Gruppe " + group + "). Abhilfe: sudo adduser "
+               + UserName() + " " + group + ", danach neu anmelden.";
+    const std::string owner = OwnerName(st.st_uid);
+    const bool bOwnerMay = st.st_uid != 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR);
+    const std::string who = bOwnerMay ? "nur root und " + owner + " dürfen" : "nur root darf";
+    return "Ursache: keine Berechtigung für " + path + " (" + owner + ":" + group + ", Rechte " + ModeText(st.st_mode)
+           + "): " + who + " es öffnen. Abhilfe: der Verwalter des Rechners gibt das Gerät einer Gruppe mit Lese- "
+             "und Schreibrecht (udev-Regel mit GROUP=\"dialout\", MODE=\"0660\").";
 }
 
 }  // namespace
@@ -88,11 +118,8 @@ std::string DeviceFailureCause(int error, const std::string& path)
         return "Ursache: das Gerät " + path + " ist nicht vorhanden. Abhilfe: Adapter anschließen oder in "
                "Kelmarind.ini unter [COM] mit device<n>= das richtige Gerät angeben.";
     case EACCES:
-    case EPERM: {
-        const std::string group = DeviceGroup(path);
-        return "Ursache: keine Berechtigung für " + path + " (Gruppe " + group
-               + "). Abhilfe: sudo adduser " + UserName() + " " + group + ", danach neu anmelden.";
-    }
+    case EPERM:
+        return DevicePermissionCause(path);
     case EBUSY:
     case EWOULDBLOCK:
         return "Ursache: " + path + " wird von einem anderen Programm benutzt. Abhilfe: das andere Programm "

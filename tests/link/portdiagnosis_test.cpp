@@ -6,6 +6,8 @@
 #include <string>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -88,25 +90,49 @@ TEST_F(PortDiagnosisTest, AMissingDeviceIsNamedWithTheWayToConfigureIt)
                           "mit device<n>= das richtige Gerät angeben.");
 }
 
-TEST_F(PortDiagnosisTest, ADeviceWithoutPermissionNamesTheGroupAndTheCommand)
+TEST_F(PortDiagnosisTest, NoPermissionAdvisesOnlyWhatWouldGiveAccess)
 {
+    // The cause is found as a user without rights (root's rights reach every
+    // device), so the device is given owners and modes only root can give.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the device another owner needs root";
     CVirtualController controller;
     ASSERT_TRUE(controller.Start(0));
-    SetDevice(1, controller.SlavePath());
-    ASSERT_EQ(::chmod(controller.SlavePath().c_str(), 0600), 0);
-
-    std::string cause;
-    if (::geteuid() == 0) {
-        cause = CauseAsNobody();
-    } else {
-        ASSERT_EQ(::chmod(controller.SlavePath().c_str(), 0), 0);
-        const std::string text = OpenFailureText();
-        ASSERT_EQ(text.substr(0, kNoPort.size() + 1), kNoPort + "\n");
-        cause = text.substr(kNoPort.size() + 1);
+    const std::string device = controller.SlavePath();
+    SetDevice(1, device);
+    const group* dialoutEntry = ::getgrnam("dialout");
+    const gid_t dialout = dialoutEntry ? dialoutEntry->gr_gid : 20;
+    const std::string dialoutName = dialoutEntry ? "dialout" : "20";
+    const passwd* daemonEntry = ::getpwuid(1);
+    const std::string daemonName = daemonEntry ? daemonEntry->pw_name : "1";
+    const std::string noAccess = "Ursache: keine Berechtigung für " + device;
+    const std::string administrator = " Abhilfe: der Verwalter des Rechners gibt das Gerät einer Gruppe mit Lese- und "
+                                      "Schreibrecht (udev-Regel mit GROUP=\"dialout\", MODE=\"0660\").";
+    const struct {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        std::string expected;
+    } cases[] = {
+        {"its group may read and write", 0, dialout, 0660,
+         noAccess + " (Gruppe " + dialoutName + "). Abhilfe: sudo adduser nobody " + dialoutName
+             + ", danach neu anmelden."},
+        {"root:root 0600", 0, 0, 0600,
+         noAccess + " (root:root, Rechte 0600): nur root darf es öffnen." + administrator},
+        {"the group is root", 0, 0, 0660,
+         noAccess + " (root:root, Rechte 0660): nur root darf es öffnen." + administrator},
+        {"its group may only read", 0, dialout, 0640,
+         noAccess + " (root:" + dialoutName + ", Rechte 0640): nur root darf es öffnen." + administrator},
+        {"another user's device", 1, dialout, 0600,
+         noAccess + " (" + daemonName + ":" + dialoutName + ", Rechte 0600): nur root und " + daemonName
+             + " dürfen es öffnen." + administrator},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chown(device.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(device.c_str(), c.mode), 0);
+        EXPECT_EQ(CauseAsNobody(), c.expected) << c.what;
     }
-    EXPECT_EQ(cause.rfind("Ursache: keine Berechtigung für " + controller.SlavePath() + " (Gruppe ", 0), 0u) << cause;
-    EXPECT_NE(cause.find("Abhilfe: sudo adduser "), std::string::npos) << cause;
-    EXPECT_NE(cause.find(", danach neu anmelden."), std::string::npos) << cause;
 }
 
 TEST_F(PortDiagnosisTest, ADeviceHeldByAnotherProgramSaysSo)
