@@ -53,6 +53,25 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A device's own name and, for a link such as /dev/serial/by-id/..., the
+// name of the device it points to.
+std::vector<std::string> DeviceNames(const std::string& path)
+{
+    std::vector<std::string> names{BaseName(path)};
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        const std::string realName = BaseName(real);
+        std::free(real);
+        if (realName != names[0])
+            names.push_back(realName);
+    }
+    return names;
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
 bool ProcessRuns(long pid)
 {
     if (pid <= 0)
@@ -84,6 +103,31 @@ long LockFilePid(const std::string& content)
         unsigned long long pid = 0;
         if (ParseUnsigned(content.substr(i, j - i), 10, pid))
             return static_cast<long>(pid);
+    }
+    return 0;
+}
+
+serialPortKind SerialPortKind(const std::string& path)
+{
+    const std::vector<std::string> names = DeviceNames(path);
+    for (const std::string& name : names) {
+        if (StartsWith(name, "ttyUSB") || StartsWith(name, "ttyACM") || StartsWith(name, "usb-"))
+            return serialPortKind::Usb;
+    }
+    for (const std::string& name : names) {
+        if (StartsWith(name, "ttyS") || StartsWith(name, "ttyAMA"))
+            return serialPortKind::BuiltIn;
+    }
+    return serialPortKind::Other;
+}
+
+int ReplacementPort(int nRequested, std::uint32_t available)
+{
+    const bool bBuiltInAsked = SerialPortKind(PortDevicePath(nRequested)) == serialPortKind::BuiltIn;
+    for (int n = 1; n <= 32; ++n) {
+        if ((available & (std::uint32_t{1} << (n - 1)))
+            && (bBuiltInAsked || SerialPortKind(PortDevicePath(n)) != serialPortKind::BuiltIn))
+            return n;
     }
     return 0;
 }
@@ -198,14 +242,7 @@ bool CPortScan::HasLiveLockFile(const std::string& path) const
 {
     // Lock files are named after the device's own name: a stable link such
     // as /dev/serial/by-id/... is looked up under the name it points to too.
-    std::vector<std::string> names{BaseName(path)};
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        const std::string realName = BaseName(real);
-        std::free(real);
-        if (realName != names[0])
-            names.push_back(realName);
-    }
-    for (const std::string& name : names) {
+    for (const std::string& name : DeviceNames(path)) {
         const std::string lockFile = m_paths.lockDir + "/LCK.." + name;
         struct stat st {};
         if (::stat(lockFile.c_str(), &st) != 0)

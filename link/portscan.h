@@ -40,6 +40,21 @@
 // neither.
 long LockFilePid(const std::string& content);
 
+// What a device path is, by its own name and the name it links to: a USB
+// serial adapter or board (ttyUSB, ttyACM, a /dev/serial/by-id/usb-... link),
+// a port built into the computer (ttyS, ttyAMA), or something else (a
+// pseudo-terminal such as the virtual servo controller's).
+enum class serialPortKind { Usb, BuiltIn, Other };
+serialPortKind SerialPortKind(const std::string& path);
+
+// The port to offer when port nRequested cannot be opened: the lowest of the
+// available ones (bit i: port i + 1) that is likely to be a controller. A port
+// built into the computer is offered only in place of another built-in one:
+// the legacy ttyS ports of a PC are rarely wired to anything, and offering
+// one for a busy USB adapter sends the machine's commands nowhere. 0 when
+// there is none.
+int ReplacementPort(int nRequested, std::uint32_t available);
+
 class CPortScan {
 public:
     // Where the system's state is read; tests point them elsewhere.

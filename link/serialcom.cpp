@@ -387,18 +387,22 @@ int CSerialCom::ChoosePort(int nPort) const
         return 0;
     }
     // A number outside 1 to 32 names no port, so it is never available
-    // itself; the user is offered the lowest free port instead.
+    // itself; the user is offered the lowest free port that is likely a
+    // controller instead.
     if (nPort >= 1 && nPort <= 32 && (mask & (std::uint32_t{1} << (nPort - 1))))
         return nPort;
 
-    int lowest = 1;
-    while (!(mask & (std::uint32_t{1} << (lowest - 1))))
-        ++lowest;
     // The requested number is shown as an unsigned number, as it always was.
-    const std::string text = "Angegebenes COM" + std::to_string(static_cast<unsigned>(nPort))
-        + " ist nicht verfügbar.\nStattdessen COM" + std::to_string(lowest) + " verwenden?";
+    const std::string notAvailable =
+        "Angegebenes COM" + std::to_string(static_cast<unsigned>(nPort)) + " ist nicht verfügbar.";
+    const int replacement = ReplacementPort(nPort, mask);
+    if (replacement == 0) {
+        ShowMessage(notAvailable + PortFailureLine(nPort));
+        return 0;
+    }
+    const std::string text = notAvailable + "\nStattdessen COM" + std::to_string(replacement) + " verwenden?";
     if (ShowMessage(text, MessageIcon::Question, MessageButtons::YesNo) == MessageAnswer::Yes)
-        return lowest;
+        return replacement;
     return 0;
 }
 

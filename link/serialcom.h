@@ -125,7 +125,9 @@ public:
     // Port n can be opened now. Neither opens a device (link/portscan.h).
     bool PortAvailable(int nPort) const;
     // The port to open for a request, asking the user for a replacement when
-    // the requested one is not available; 0 for none.
+    // the requested one is not available (only one likely to be a controller,
+    // see ReplacementPort); without one, the message names the cause. 0 for
+    // none.
     int ChoosePort(int nPort) const;
 
     // The main frame's poll timer: called with true at the end of a

@@ -16,6 +16,7 @@
 #include "config/inifile.h"
 #include "fakemessagebox.h"
 #include "link/serialcom.h"
+#include "support/lockingchild.h"
 #include "support/polluntil.h"
 #include "support/servobatch.h"
 #include "tempdir.h"
@@ -128,6 +129,64 @@ TEST_F(SerialComTest, MissingPortOffersTheLowestFreeOne)
         EXPECT_EQ(shown.icon, MessageIcon::Question);
         EXPECT_EQ(shown.buttons, MessageButtons::YesNo);
         EXPECT_EQ(timer.Calls(), c.bOpened ? std::vector<bool>{true} : std::vector<bool>{});
+    }
+}
+
+TEST_F(SerialComTest, OnlyALikelyControllerIsOfferedInPlaceOfABusyPort)
+{
+    // Each port is a pseudo-terminal reached through a link named like the
+    // device it stands for; the requested one is held by another program.
+    struct port {
+        int n;
+        const char* name;
+    };
+    const struct {
+        const char* what;
+        port requested;
+        std::vector<port> free;
+        int offered;  // 0: no question, the cause instead
+    } cases[] = {
+        {"busy USB adapter, only a built-in port free", {3, "ttyUSB2"}, {{17, "ttyS0"}}, 0},
+        {"busy USB adapter, a USB board free", {3, "ttyUSB2"}, {{9, "ttyACM0"}, {17, "ttyS0"}}, 9},
+        {"stable USB name, only a built-in port free", {3, "usb-FTDI_FT232R-if00-port0"}, {{17, "ttyS0"}}, 0},
+        {"busy built-in port, another built-in free", {18, "ttyS1"}, {{17, "ttyS0"}}, 17},
+        {"busy virtual controller, another one free", {2, "pts-kelmarind"}, {{17, "ttyS0"}, {20, "pts-other"}}, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir dir;
+        std::vector<std::unique_ptr<CVirtualController>> controllers;
+        auto wire = [&](const port& p) {
+            controllers.push_back(std::make_unique<CVirtualController>());
+            EXPECT_TRUE(controllers.back()->Start(0));
+            const std::string link = dir.File(p.name);
+            std::filesystem::create_symlink(controllers.back()->SlavePath(), link);
+            SetDevice(p.n, link);
+            return link;
+        };
+        for (int n = 1; n <= 32; ++n)
+            SetDevice(n, dir.File("missing" + std::to_string(n)));
+        const std::string requested = wire(c.requested);
+        for (const port& p : c.free)
+            wire(p);
+        CLockingChild otherProgram(requested);
+        ASSERT_TRUE(otherProgram.Locked());
+
+        CFakeMessageBox messages;
+        CSerialCom link;
+        EXPECT_FALSE(link.OpenPort(c.requested.n));
+        ASSERT_EQ(messages.Count(), 1u);
+        const CFakeMessageBox::Shown shown = messages.Messages()[0];
+        const std::string head = "Angegebenes COM" + std::to_string(c.requested.n) + " ist nicht verfügbar.";
+        if (c.offered) {
+            EXPECT_EQ(shown.text, head + "\nStattdessen COM" + std::to_string(c.offered) + " verwenden?");
+            EXPECT_EQ(shown.buttons, MessageButtons::YesNo);
+        } else {
+            EXPECT_EQ(shown.text, head + "\nUrsache: " + requested
+                                      + " wird von einem anderen Programm benutzt. Abhilfe: das andere Programm "
+                                        "beenden (fuser -v " + requested + " zeigt es).");
+            EXPECT_EQ(shown.icon, MessageIcon::Error);
+        }
     }
 }
 
