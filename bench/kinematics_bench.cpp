@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "benchsupport.h"
 #include "config/inifile.h"
 #include "model/plattform.h"
 #include "model/posemath.h"
@@ -178,8 +179,10 @@ BENCHMARK(BM_SixServoSolve)->Arg(0)->Arg(1);
 // step in micrometres. Wall-clock time.
 void BM_DemoWorkspace(benchmark::State& state)
 {
+    // A copy: the store writes its file back as it goes.
+    const CDemoFolder demo;
     CIniFile ini;
-    ini.SetFileName(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini");
+    ini.SetFileName("Kelmarind.ini");
     if (!ini.ReadFile()) {
         state.SkipWithError("no demo configuration");
         return;
