@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "config/folderlock.h"
+#include "support/lockingchild.h"
 #include "tempdir.h"
 
 namespace {
@@ -22,56 +23,18 @@ std::string HostName()
     return ::gethostname(name, sizeof name - 1) == 0 ? name : "";
 }
 
-// Another process that holds the folder's lock until it is ended or killed.
-// The test's process has no other threads, so the child may allocate.
-class CHoldingProcess {
+// Another process that holds the folder's lock. The test's process has no
+// other threads, so the child may allocate.
+class CHoldingProcess : public CHoldingChild {
 public:
     explicit CHoldingProcess(const std::string& folder)
+        : CHoldingChild([&folder] {
+              // Kept by the child until it ends.
+              static CFolderLock lock;
+              return lock.Acquire(folder, nullptr) == CFolderLock::Result::Held;
+          })
     {
-        int ready[2];
-        int hold[2];
-        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(hold[1]);
-            CFolderLock lock;
-            const char ok = lock.Acquire(folder, nullptr) == CFolderLock::Result::Held ? '1' : '0';
-            if (::write(ready[1], &ok, 1) != 1)
-                ::_exit(1);
-            char c;
-            while (::read(hold[0], &c, 1) > 0) {
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(hold[0]);
-        m_hHold = hold[1];
-        char ok = '0';
-        m_bHolds = m_pid > 0 && ::read(ready[0], &ok, 1) == 1 && ok == '1';
-        ::close(ready[0]);
     }
-    ~CHoldingProcess() { End(SIGTERM); }
-
-    bool Holds() const { return m_bHolds; }
-    pid_t Pid() const { return m_pid; }
-
-    // SIGKILL: the process cannot clean up, only the kernel frees its lock.
-    void End(int signal)
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, signal);
-        ::waitpid(m_pid, nullptr, 0);
-        ::close(m_hHold);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_hHold = -1;
-    bool m_bHolds = false;
 };
 
 }  // namespace
@@ -112,7 +75,7 @@ TEST(FolderLock, AHolderThatIsKilledFreesTheFolder)
     CTempDir dir;
     CHoldingProcess first(dir.Path().string());
     ASSERT_TRUE(first.Holds());
-    first.End(SIGKILL);
+    first.Kill();
 
     int nAsked = 0;
     CFolderLock next;
