@@ -8,6 +8,7 @@
 
 #include "app/kelmarindapp.h"
 #include "app/workingfolder.h"
+#include "config/folderlock.h"
 
 int main(int argc, char** argv)
 {
@@ -31,12 +32,16 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Before the application, so it is held until the store's last write.
+    CFolderLock folderLock;
     CKelmarindApp app;
     if (choice.kind == workingFolderChoice::Kind::Folder && !EnterFolder(choice.folder))
         return 1;
     if (choice.kind == workingFolderChoice::Kind::Desktop
         && !EnterDesktopFolder(DesktopWorkingFolder(),
                                FindDemoFolder(QCoreApplication::applicationDirPath().toStdString())))
+        return 1;
+    if (!LockWorkingFolder(folderLock))
         return 1;
     if (!app.InitInstance())
         return 1;

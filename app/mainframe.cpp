@@ -495,7 +495,8 @@ QWindow* CMainFrame::StereoView(int nIndex) const
 
 void CMainFrame::SetMessageText(const QString& text)
 {
-    m_wndStatusBar->showMessage(text);
+    // While the stop holds, no other text may hide it.
+    m_wndStatusBar->showMessage(theMotionCore && theMotionCore->IsStopped() ? IdleText() : text);
 }
 
 QString CMainFrame::MessageText() const
@@ -647,8 +648,12 @@ void CMainFrame::EmergencyStop()
     if (theMotionCore)
         theMotionCore->EmergencyStop();
     // The playback ends; a recording goes on and records nothing new.
-    if (CScript* script = theScript.load(); script && script->IsPlayback())
+    if (CScript* script = theScript.load(); script && script->IsPlayback()) {
+        const bool bEndsPlayback = !script->PlaybackFinished();
         ExecuteCommand(ID_RECORD_STOP, 1.0f);
+        if (bEndsPlayback && theMotionCore)
+            theMotionCore->NoteStopEndedPlayback();
+    }
     SetActiveMove(0);
     SetMessageText(IdleText());
     UpdateCommandUI();

@@ -1,6 +1,7 @@
 #include "app/workingfolder.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include "config/failurecause.h"
+#include "config/folderlock.h"
+#include "config/inifile.h"
 #include "config/messagebox.h"
 
 namespace fs = std::filesystem;
@@ -26,11 +29,14 @@ namespace {
 
 void ReportFolderFailure(const std::string& folder, int error)
 {
-    std::string text = "Kelmarind\n\nDer Arbeitsordner " + folder + " kann nicht benutzt werden.";
+    std::string text = "Der Arbeitsordner " + folder + " kann nicht benutzt werden.";
     const std::string cause = FileFailureCause(error, folder);
     if (!cause.empty())
         text += "\n" + cause;
-    ShowMessage(text, MessageIcon::Error, MessageButtons::Ok);
+    // Also for the terminal or the log of whoever started it: the box may
+    // be on a display nobody looks at.
+    std::fprintf(stderr, "kelmarind: %s\n", text.c_str());
+    ShowMessage("Kelmarind\n\n" + text, MessageIcon::Error, MessageButtons::Ok);
 }
 
 // Copies from over to, but no file that is there already: the user's own
@@ -50,6 +56,25 @@ bool CopyMissing(const fs::path& from, const fs::path& to, std::error_code& ec)
         }
     }
     return !ec;
+}
+
+std::string HolderText(const folderLockHolder& holder)
+{
+    if (holder.nPid == 0)
+        return "ein anderes Kelmarind";
+    std::string text = "Kelmarind (Prozess " + std::to_string(holder.nPid);
+    if (!holder.strHost.empty())
+        text += " auf " + holder.strHost;
+    return text + ")";
+}
+
+bool AskReadOnly(const std::string& folder, const folderLockHolder& holder)
+{
+    const std::string text = "Kelmarind\n\nIm Arbeitsordner " + folder + " arbeitet schon " + HolderText(holder)
+                             + ". Zwei Programme in einem Ordner überschreiben beim Beenden gegenseitig ihre "
+                               "Einstellungen.\n\nTrotzdem schreibgeschützt starten? Dann wird in diesem Ordner "
+                               "nichts gespeichert, weder Kelmarind.ini noch recordfile.txt.";
+    return ShowMessage(text, MessageIcon::Question, MessageButtons::YesNoDefaultNo) == MessageAnswer::Yes;
 }
 
 }  // namespace
@@ -134,5 +159,18 @@ bool EnterFolder(const std::string& folder)
         ReportFolderFailure(folder, errno);
         return false;
     }
+    return true;
+}
+
+bool LockWorkingFolder(CFolderLock& lock)
+{
+    std::error_code ec;
+    const std::string folder = fs::current_path(ec).string();
+    const CFolderLock::Result result =
+        lock.Acquire(folder, [&folder](const folderLockHolder& holder) { return AskReadOnly(folder, holder); });
+    if (result == CFolderLock::Result::Refused)
+        return false;
+    if (result == CFolderLock::Result::ReadOnly)
+        CIniFile::SetReadOnly(true);
     return true;
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class CFolderLock;
+
 // Where the program works: it reads and writes "Kelmarind.ini",
 // "recordfile.txt" and the folder "Geometrie" in its working directory.
 //
@@ -41,5 +43,13 @@ bool EnterDesktopFolder(const std::string& folder, const std::string& demoFolder
 
 // Changes into folder. False after a message to the user.
 bool EnterFolder(const std::string& folder);
+
+// Takes the current folder for this process (lock is held until the program
+// ends). When another instance holds it, the user is told which process and
+// asked whether to start read-only: No ends the program (false); Yes goes on
+// with nothing of the folder written at exit or before (neither
+// "Kelmarind.ini" nor "recordfile.txt"). A folder that cannot hold a lock
+// file is used as it is: its files cannot be written either.
+bool LockWorkingFolder(CFolderLock& lock);
 
 extern const char* const kWorkingFolderUsage;

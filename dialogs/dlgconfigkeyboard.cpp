@@ -70,12 +70,16 @@ bool CDlgConfigKeyboard::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (m_nCaptureField == 0 && !m_bSequenceAdvancing)
         return false;
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    // Pause reaches the program's stop shortcut as in every other window,
+    // and the field goes on waiting for a movement key.
+    if (WindowsKeyCode(*keyEvent) == KEY_EMERGENCY_STOP)
+        return false;
     // The key goes to the waiting field, so it must not trigger a shortcut
     // either.
     event->accept();
     if (event->type() == QEvent::ShortcutOverride)
         return true;
-    const auto* keyEvent = static_cast<QKeyEvent*>(event);
     // A held key would otherwise fill the following fields of a sequence.
     if (keyEvent->isAutoRepeat())
         return true;

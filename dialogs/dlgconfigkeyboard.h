@@ -25,7 +25,8 @@ extern bool theKeyboardDialogOpen;
 // and the configuration file too when the check box is ticked.
 //
 // While a field waits for a key (it is red), every key pressed in the dialog
-// goes there and does nothing else, Tab, Esc and Enter included. The
+// goes there and does nothing else, Tab, Esc and Enter included; only Pause
+// is never captured and stops the machine as in every window. The
 // sequence of "&Neu" runs on a worker thread that waits on theKeyCaptureEvent
 // after each field; it never touches a widget but asks the user-interface
 // thread to mark the next field. Keys typed before that request arrives are

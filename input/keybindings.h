@@ -10,6 +10,10 @@
 
 constexpr int KEY_BINDING_COUNT = 13;
 
+// Pause: the emergency stop in every window. It is never a movement key, so
+// the keyboard dialog does not capture it.
+constexpr int KEY_EMERGENCY_STOP = 19;
+
 // One row of the binding table.
 struct keyBindingRow {
     const char* pszKey;   // key in section "keyboard"

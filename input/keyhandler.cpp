@@ -13,7 +13,7 @@ namespace {
 // Windows key numbers of the fixed keys.
 enum FixedKey {
     VK_TAB = 9,
-    VK_PAUSE = 19,
+    VK_PAUSE = KEY_EMERGENCY_STOP,
     VK_SPACE = 32,
     VK_ESCAPE = 27,
     VK_F2 = 113,

@@ -355,6 +355,7 @@ motionSnapshot CMotionCore::Snapshot() const
     std::lock_guard<std::mutex> lock(m_mutex);
     motionSnapshot snapshot = CaptureMotionSnapshot();
     snapshot.nGeneration = m_nGeneration.load();
+    snapshot.bStopped = m_bStopped.load();
     return snapshot;
 }
 
@@ -366,6 +367,7 @@ void CMotionCore::EmergencyStop()
             return;
         m_bStopped.store(true);
         m_nRefused.store(0);
+        m_bStopEndedPlayback.store(false);
         if (m_pOutput)
             RestoreHeldPose(m_pOutput->HaltLine());
         m_handedOver.clear();
@@ -391,9 +393,26 @@ void CMotionCore::Release()
     NotifyChanged();
 }
 
+bool CMotionCore::RefuseStart()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return RefuseLocked();
+}
+
+void CMotionCore::NoteStopEndedPlayback()
+{
+    if (!m_bStopped.load())
+        return;
+    m_bStopEndedPlayback.store(true);
+    ShowStatus(StopStatusText());
+}
+
 std::string CMotionCore::StopStatusText() const
 {
-    return "NOT-HALT aktiv: " + std::to_string(m_nRefused.load()) + " Bewegungen abgewiesen";
+    std::string text = "NOT-HALT aktiv: " + std::to_string(m_nRefused.load()) + " Bewegungen abgewiesen";
+    if (m_bStopEndedPlayback.load())
+        text += ", Wiedergabe abgebrochen";
+    return text;
 }
 
 void CMotionCore::RestoreHeldPose(const heldPose& held)

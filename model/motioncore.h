@@ -185,7 +185,14 @@ public:
     bool IsStopped() const { return m_bStopped.load(); }
     // Moves refused since the stop was set.
     unsigned long RefusedMoves() const { return m_nRefused.load(); }
-    // "NOT-HALT: ..." for the status line while the stop holds.
+    // A mover about to start (a playback): true, counted and shown like a
+    // refused move, while the stop holds; false otherwise.
+    bool RefuseStart();
+    // The stop ended a playback: its text says so until the stop is
+    // released.
+    void NoteStopEndedPlayback();
+    // "NOT-HALT aktiv: ..." for the status line while the stop holds. Takes
+    // no lock, so the status line may ask for it at any time.
     std::string StopStatusText() const;
 
     // Text for the status line, through the output; never waits.
@@ -227,6 +234,7 @@ private:
 
     std::atomic<bool> m_bStopped{false};
     std::atomic<unsigned long> m_nRefused{0};
+    std::atomic<bool> m_bStopEndedPlayback{false};
     std::atomic<unsigned long> m_nGeneration{0};
 };
 

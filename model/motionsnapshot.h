@@ -40,6 +40,7 @@ struct motionSnapshot {
     std::vector<servoSnapshot> servos;     // servos 1, 2, ... up to the first missing number
     std::vector<objectPlacement> objects;  // every scene object, in drawing order
     unsigned long nGeneration = 0;         // grows with every change the core made
+    bool bStopped = false;                 // the emergency stop holds
 };
 
 // Copies the live model. The caller holds the motion core's lock (or no

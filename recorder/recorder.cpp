@@ -91,7 +91,7 @@ void CRecorder::Record()
 
 void CRecorder::Play()
 {
-    if (!RecorderIdle())
+    if (!RecorderIdle() || m_core.RefuseStart())
         return;
     m_pScript = std::make_unique<CScript>(kScriptFileName, true, &m_host, &m_core);
 }

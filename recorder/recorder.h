@@ -13,6 +13,7 @@ class IPlaybackHost;
 // and the three recorder commands of the command executor:
 //   32940 Record: when idle, a script in recording mode, then recording on;
 //   32941 Play:   when idle, a script in playback mode (loads and plays);
+//                 while the emergency stop holds, refused like a move;
 //   32942 Stop:   when not idle, recording off, playback stopped, script
 //                 destroyed (a recording is written to the script file).
 // The recorder owns the script it makes; while it lives, theScript

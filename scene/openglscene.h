@@ -77,7 +77,8 @@ public:
     void BuildMarkerLists();
     // One frame into the current buffer: background, camera, lights, markers,
     // grids, debug drawings, then every object twice (without and with depth
-    // writes, so translucent objects show what lies behind them). Leaves the
+    // writes, so translucent objects show what lies behind them), and over
+    // it all the red band while the emergency stop holds. Leaves the
     // modelview matrix at the camera transform. The hexapod and the objects
     // are drawn from one snapshot of the motion core (of the live model when
     // the program has no core), never from fields a mover may be changing.

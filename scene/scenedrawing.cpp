@@ -10,6 +10,7 @@
 #include "sceneobjects/openglobject.h"
 #include "scene/opengllight.h"
 #include "scene/openglscene.h"
+#include "scene/stopband.h"
 #include "scene/workspacedrawing.h"
 
 namespace {
@@ -249,6 +250,9 @@ void COpenGLScene::DrawScene()
     // The reachable workspace last: it is translucent.
     if ((m_showFlags & SHOW_WORKSPACE) && theWorkspaceDrawing)
         theWorkspaceDrawing->Draw(m_bLighting, snapshot.bPlattform ? &snapshot.pose.position : nullptr);
+
+    if (snapshot.bStopped)
+        DrawStopBand();
 }
 
 void COpenGLScene::PlaceLights(bool bFixed)

@@ -4,17 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <QAction>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 
+#include "dialogs/dlgconfigkeyboard.h"
+#include "input/keytranslation.h"
 #include "link/servocommands.h"
 #include "linkedappfixture.h"
 #include "model/motioncore.h"
 #include "model/servo.h"
 #include "recorder/recorder.h"
 #include "recorder/script.h"
+#include "support/typekeys.h"
 
 using namespace std::chrono_literals;
 
@@ -38,6 +47,35 @@ protected:
 
     // Whatever was being written has left the writer and the line.
     bool LineQuiet() { return m_app->m_serialCom.LineStats().nLagMs == 0; }
+
+    // A playback of the long script, under way on the line.
+    void StartLongPlayback()
+    {
+        WriteTextFile(m_dir.File(kScriptFileName), kLongScript);
+        const std::size_t batches = m_controller.BatchCount();
+        Tap(Qt::Key_F6);
+        ASSERT_TRUE(WaitUntil([&] { return m_controller.BatchCount() >= batches + 3; }, 10s));
+    }
+
+    std::string StatusLine() { return Frame().MessageText().toStdString(); }
+
+    // The last frame the program drew into the main view shows the red band:
+    // red along the whole width of its top sixth, away from the lettering at
+    // both ends, with the white lettering in its middle row, and nothing red
+    // below it at the left edge.
+    bool BandShown()
+    {
+        const QImage frame = View().m_openGL.GrabFrame(&View());
+        if (frame.isNull())
+            return false;
+        const auto isRed = [&](int x, int y) { return frame.pixelColor(x, y).rgb() == qRgb(255, 0, 0); };
+        const int bandRow = frame.height() / 12;
+        bool bLettering = false;
+        for (int x = 0; x < frame.width(); ++x)
+            bLettering = bLettering || frame.pixelColor(x, bandRow).rgb() == qRgb(255, 255, 255);
+        return isRed(1, bandRow) && isRed(frame.width() - 2, bandRow) && isRed(1, 1) && bLettering
+               && !isRed(1, frame.height() / 3);
+    }
 };
 
 }  // namespace
@@ -56,6 +94,8 @@ TEST_F(EmergencyStopFrameTest, PauseEndsThePlaybackHoldsTheKeypadAndTheLineGoesQ
     ASSERT_TRUE(WaitUntil([this] { return LineQuiet(); }));
     const std::size_t batches = m_controller.BatchCount();
     const Vector3 held = Position();
+    // The status line says what the stop ended.
+    EXPECT_EQ(StatusLine(), "NOT-HALT aktiv: 0 Bewegungen abgewiesen, Wiedergabe abgebrochen");
 
     // Keypad presses and keys are refused and counted, without a sound.
     const unsigned long refusedBefore = Core().RefusedMoves();
@@ -64,7 +104,8 @@ TEST_F(EmergencyStopFrameTest, PauseEndsThePlaybackHoldsTheKeypadAndTheLineGoesQ
     ASSERT_TRUE(WaitUntil([&] { return Core().RefusedMoves() >= refusedBefore + 5; }));
     Tap(Qt::Key_Right);
     EXPECT_EQ(Core().RefusedMoves(), refusedBefore + 6);
-    EXPECT_TRUE(Frame().MessageText().startsWith("NOT-HALT aktiv"));
+    EXPECT_EQ(StatusLine(), Core().StopStatusText());
+    EXPECT_NE(StatusLine().find("Wiedergabe abgebrochen"), std::string::npos);
     EXPECT_EQ(m_sound.warnings, 0);
     RunEventsFor(200ms);
     EXPECT_EQ(m_controller.BatchCount(), batches);
@@ -82,6 +123,7 @@ TEST_F(EmergencyStopFrameTest, PauseEndsThePlaybackHoldsTheKeypadAndTheLineGoesQ
     Frame().ReleaseEmergencyStop(false);
     EXPECT_FALSE(Core().IsStopped());
     EXPECT_FALSE(Pressed(ID_CONTROL_EMERGENCY_STOP));
+    EXPECT_EQ(StatusLine(), "Not-Halt aufgehoben");
     RunEventsFor(200ms);
     EXPECT_EQ(m_controller.BatchCount(), batches);
     Tap(Qt::Key_Right);
@@ -132,4 +174,86 @@ TEST_F(EmergencyStopFrameTest, TheStopLetterIsConfigurable)
     ASSERT_TRUE(m_controller.SendKey('S', true));
     ASSERT_TRUE(m_controller.SendKey('P', true));
     ASSERT_TRUE(WaitUntil([this] { return Core().IsStopped(); }));
+}
+
+TEST_F(EmergencyStopFrameTest, WhileTheStopHoldsPlayIsRefusedAndNoOtherTextReplacesTheStops)
+{
+    Begin();
+    WriteTextFile(m_dir.File(kScriptFileName), kLongScript);
+    Tap(Qt::Key_Pause);
+    ASSERT_TRUE(Core().IsStopped());
+
+    // Record and Stop are no movers: they act, but their texts stay hidden.
+    const struct {
+        Qt::Key key;
+        unsigned long nRefused;
+    } cases[] = {{Qt::Key_F6, 1}, {Qt::Key_F5, 1}, {Qt::Key_F7, 1}, {Qt::Key_F6, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Tap(c.key);
+        EXPECT_EQ(Core().RefusedMoves(), c.nRefused);
+        EXPECT_EQ(StatusLine(), "NOT-HALT aktiv: " + std::to_string(c.nRefused) + " Bewegungen abgewiesen");
+    }
+    EXPECT_TRUE(RecorderIdle());
+    RunEventsFor(200ms);
+    EXPECT_EQ(m_controller.BatchCount(), 0u);
+    EXPECT_EQ(StatusLine(), "NOT-HALT aktiv: 2 Bewegungen abgewiesen");
+}
+
+TEST_F(EmergencyStopFrameTest, TheViewShowsTheRedBandExactlyWhileTheStopHolds)
+{
+    Begin();
+    ASSERT_TRUE(WaitUntil([this] { return !View().m_openGL.GrabFrame(&View()).isNull(); }));
+    EXPECT_FALSE(BandShown());
+
+    Tap(Qt::Key_Pause);
+    EXPECT_TRUE(WaitUntil([this] { return BandShown(); }));
+    Frame().ReleaseEmergencyStop(false);
+    EXPECT_TRUE(WaitUntil([this] { return !BandShown(); }));
+}
+
+// Pause while a field of the keyboard dialog waits for its key, from a row's
+// button or in the sequence of "&Neu": the keys come from the X server to the
+// dialog's window. Pause stops as in every window and never becomes a key;
+// the field goes on waiting for one.
+TEST_F(EmergencyStopFrameTest, PauseDuringAKeyCaptureStopsThePlaybackAndIsNeverCaptured)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    Begin();
+    CDlgConfigKeyboard& dialog = Frame().m_dlgConfigKeyboard;
+    const auto click = [&dialog](int nControl) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(nControl)), Qt::LeftButton);
+    };
+    QLineEdit* const field = dialog.findChild<QLineEdit*>(QStringLiteral("ctl1174"));
+    ASSERT_NE(field, nullptr);
+
+    const struct {
+        const char* what;
+        int nControl;  // the button that starts the capture
+    } cases[] = {{"the row's button", 1161}, {"the sequence", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frame().ReleaseEmergencyStop(false);
+        StartLongPlayback();
+        Frame().OnCommand(ID_CONTROL_KEYBOARD);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+        click(c.nControl);
+        ASSERT_TRUE(WaitUntil([&dialog] { return dialog.CaptureField() == 1174; }));
+        const QString shown = field->text();
+        ASSERT_TRUE(Type("windowfocus --sync " + std::to_string(dialog.winId())));
+        ASSERT_TRUE(WaitUntil([&dialog] { return QGuiApplication::focusWindow() == dialog.windowHandle(); }));
+
+        ASSERT_TRUE(Type("key Pause"));
+        EXPECT_TRUE(WaitUntil([this] { return Core().IsStopped(); }));
+        EXPECT_TRUE(WaitUntil([] { return RecorderIdle(); }));
+        EXPECT_EQ(dialog.CaptureField(), 1174);
+        EXPECT_EQ(field->text(), shown);
+
+        ASSERT_TRUE(Type("key f"));
+        EXPECT_TRUE(WaitUntil([&] { return field->text() == "F"; }));
+        click(1);
+        EXPECT_EQ(theKeyBindings[0], 70);
+        EXPECT_EQ(std::count(theKeyBindings.begin(), theKeyBindings.end(), KEY_EMERGENCY_STOP), 0);
+    }
 }

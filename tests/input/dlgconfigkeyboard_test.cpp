@@ -307,6 +307,30 @@ TEST_F(DlgConfigKeyboard, ASingleCaptureAfterASequenceLeavesTheNextSequenceAtThe
     EXPECT_EQ(FieldText(1174), "Q");
 }
 
+// Pause is the program's emergency stop: it never becomes a key, typed
+// while a row's field waits or while the sequence is on its way to a field.
+TEST_F(DlgConfigKeyboard, PauseIsNeverCapturedAndTheFieldGoesOnWaiting)
+{
+    Open();
+    Click(1161);
+    Press(Qt::Key_Pause);
+    EXPECT_EQ(dlg.CaptureField(), 1174);
+    EXPECT_TRUE(LooksRed(1174));
+    Press(Qt::Key_F);
+    EXPECT_EQ(FieldText(1174), "F");
+
+    Click(3);
+    Press(Qt::Key_Pause);
+    ASSERT_TRUE(WaitUntil([&] { return dlg.CaptureField() == 1174; }));
+    Press(Qt::Key_Pause);
+    RunEventsFor(std::chrono::milliseconds(100));  // for checks that nothing happens
+    EXPECT_EQ(dlg.CaptureField(), 1174);
+    EXPECT_EQ(FieldText(1174), "");
+    Press(Qt::Key_G);
+    ASSERT_TRUE(WaitUntil([&] { return dlg.CaptureField() == 1175; }));
+    EXPECT_EQ(FieldText(1174), "G");
+}
+
 TEST_F(DlgConfigKeyboard, NewDuringASequenceStartsAgainAtTheTop)
 {
     Open();

@@ -178,8 +178,11 @@ TEST(MotionWithoutPlattform, CommandsOnlySetTheActiveMove)
 TEST_F(MotionTest, EveryMoverIsRefusedAndCountedWhileTheStopHolds)
 {
     m_plattform->SetPosition({1, 21, 0});
+    EXPECT_FALSE(m_core.RefuseStart());
+    EXPECT_FALSE(m_core.Snapshot().bStopped);
     m_core.EmergencyStop();
     ASSERT_TRUE(m_core.IsStopped());
+    EXPECT_TRUE(m_core.Snapshot().bStopped);
 
     m_core.ExecuteCommand(ID_MOVE_LEFT, 1.0f);
     m_core.MoveRelative(1, 1, 0, 0, 0, 0, 0);
@@ -188,12 +191,14 @@ TEST_F(MotionTest, EveryMoverIsRefusedAndCountedWhileTheStopHolds)
     bool bChanged = false;
     EXPECT_FALSE(m_core.DialogMove([&] { bChanged = true; }));
     EXPECT_FALSE(m_core.DirectSend([&] { bChanged = true; }));
+    // A mover that has not started yet (a playback) is refused the same way.
+    EXPECT_TRUE(m_core.RefuseStart());
 
     EXPECT_FALSE(bChanged);
     EXPECT_EQ(Position(), (Vector3{1, 21, 0}));
     EXPECT_EQ(m_output.Sends(), 0);
-    EXPECT_EQ(m_core.RefusedMoves(), 6u);
-    EXPECT_EQ(m_output.LastStatus(), "NOT-HALT aktiv: 6 Bewegungen abgewiesen");
+    EXPECT_EQ(m_core.RefusedMoves(), 7u);
+    EXPECT_EQ(m_output.LastStatus(), "NOT-HALT aktiv: 7 Bewegungen abgewiesen");
     // The recorder commands are no moves: Stop must still end a playback.
     m_core.ExecuteCommand(ID_RECORD_STOP, 1.0f);
     EXPECT_EQ(m_output.RecorderCommands(), (std::vector<int>{ID_RECORD_STOP}));
@@ -201,13 +206,31 @@ TEST_F(MotionTest, EveryMoverIsRefusedAndCountedWhileTheStopHolds)
     // Releasing moves nothing; the next move starts where the platform is.
     m_core.Release();
     EXPECT_FALSE(m_core.IsStopped());
+    EXPECT_FALSE(m_core.Snapshot().bStopped);
     EXPECT_EQ(m_output.Sends(), 0);
     m_core.ExecuteCommand(ID_MOVE_RIGHT, 1.0f);
     EXPECT_EQ(Position(), (Vector3{1.5f, 21, 0}));
     EXPECT_EQ(m_output.Sends(), 1);
 }
 
-TEST_F(MotionTest, PoseOutsideTheBoundsIsKeptButNotSentAndTheAxisNamed)
+TEST_F(MotionTest, TheStopsTextNamesTheEndedPlaybackUntilTheNextStop)
+{
+    // Without a stop there is nothing to note.
+    m_core.NoteStopEndedPlayback();
+    m_core.EmergencyStop();
+    EXPECT_EQ(m_core.StopStatusText(), "NOT-HALT aktiv: 0 Bewegungen abgewiesen");
+
+    m_core.NoteStopEndedPlayback();
+    EXPECT_EQ(m_output.LastStatus(), "NOT-HALT aktiv: 0 Bewegungen abgewiesen, Wiedergabe abgebrochen");
+    m_core.ExecuteCommand(ID_MOVE_LEFT, 1.0f);
+    EXPECT_EQ(m_output.LastStatus(), "NOT-HALT aktiv: 1 Bewegungen abgewiesen, Wiedergabe abgebrochen");
+
+    m_core.Release();
+    m_core.EmergencyStop();
+    EXPECT_EQ(m_output.LastStatus(), "NOT-HALT aktiv: 0 Bewegungen abgewiesen");
+}
+
+TEST_F(MotionTest, PoseOutsideTheBoundsIsNeitherTakenNorSentAndTheAxisNamed)
 {
     motionLimits limits;
     limits.bounds[0] = {true, true, -1.0f, 1.0f};   // X
@@ -226,13 +249,14 @@ TEST_F(MotionTest, PoseOutsideTheBoundsIsKeptButNotSentAndTheAxisNamed)
     };
     for (const Case& c : cases) {
         const int sendsBefore = m_output.Sends();
+        const Vector3 before = Position();
         const bool bSent = m_core.MoveTo(1, c.position.x, c.position.y, c.position.z,
                                          c.orientation.y, c.orientation.x, c.orientation.z);
         const bool bInside = std::string(c.status) == "Bereit";
         EXPECT_EQ(bSent, bInside) << c.status;
         EXPECT_EQ(m_output.Sends(), sendsBefore + (bInside ? 1 : 0)) << c.status;
         EXPECT_EQ(m_output.LastStatus(), c.status);
-        EXPECT_EQ(Position(), c.position) << "the model keeps the pose, as for an unreachable one";
+        EXPECT_EQ(Position(), bInside ? c.position : before) << "the model keeps the last pose inside";
     }
 }
 

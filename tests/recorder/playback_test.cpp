@@ -113,6 +113,25 @@ TEST_F(RecorderTest, SkippedNoWaitAndNumberingGap)
     EXPECT_EQ(status.back(), "Wiedergabe beendet");
 }
 
+TEST_F(RecorderTest, PlayWhileTheStopHoldsStartsNothingAndIsCountedAsRefused)
+{
+    WriteScript(Section(1, 1, 21, 0, 0, 0, 0, 0));
+    m_core.EmergencyStop();
+    ExecuteCommand(ID_RECORD_PLAY, 1.0f);
+
+    EXPECT_TRUE(RecorderIdle());
+    EXPECT_EQ(m_core.RefusedMoves(), 1u);
+    ASSERT_FALSE(StatusTexts().empty());
+    EXPECT_EQ(StatusTexts().back(), "NOT-HALT aktiv: 1 Bewegungen abgewiesen");
+    EXPECT_TRUE(m_ui.Status().empty());
+    EXPECT_TRUE(Sent().empty());
+
+    // Released, the same script plays.
+    m_core.Release();
+    ASSERT_TRUE(PlayToEnd());
+    EXPECT_EQ(Sent().size(), 1u);
+}
+
 TEST_F(RecorderTest, AMissingScriptFileEndsThePlaybackAtOnce)
 {
     m_ini.SetString("SCENE", "changed_before_play", "42", true);
