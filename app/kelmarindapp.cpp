@@ -131,6 +131,9 @@ private:
 CKelmarindApp::CKelmarindApp(IMessageBox* pMessageBox, ISound* pSound)
 {
     theApp = this;
+    // Before anything can show a box (the working folder's, the
+    // configuration's): a signal then still ends the program.
+    WatchSignals();
     InstallTranslation();
     // Before the first window, so every dialog shows where the keys go;
     // once for the process.
@@ -152,7 +155,6 @@ CKelmarindApp::CKelmarindApp(IMessageBox* pMessageBox, ISound* pSound)
 
 CKelmarindApp::~CKelmarindApp()
 {
-    m_pSignalNotifier.reset();
     m_pWindowWatch.reset();
     // Kept only when the network was started, so its settings were read.
     const std::optional<networkSettings> network =
@@ -185,6 +187,9 @@ CKelmarindApp::~CKelmarindApp()
     m_pOwnSound.reset();
     SetMessageBox(nullptr);
     m_pOwnMessageBox.reset();
+    // Watched until no box can wait any more: a box at exit (a full disk)
+    // must not keep the program from ending on a signal.
+    m_pSignalNotifier.reset();
     if (theApp == this)
         theApp = nullptr;
     // m_iniFile writes "Kelmarind.ini" as its members go.
@@ -197,9 +202,6 @@ CKelmarindApp* CKelmarindApp::Instance()
 
 bool CKelmarindApp::InitInstance()
 {
-    // From the start: a signal while a start-up message box waits for the
-    // user ends the program too.
-    WatchSignals();
     m_iniFile.SetFileName("Kelmarind.ini");
     // A missing file was reported; the defaults do.
     m_bConfigurationRead = m_iniFile.ReadFile();
@@ -388,7 +390,7 @@ bool CKelmarindApp::InstallSignalHandlers()
 
 void CKelmarindApp::WatchSignals()
 {
-    if (theSignalPipe[0] < 0)
+    if (theSignalPipe[0] < 0 || !QCoreApplication::instance())
         return;
     m_pSignalNotifier = std::make_unique<QSocketNotifier>(theSignalPipe[0], QSocketNotifier::Read);
     QObject::connect(m_pSignalNotifier.get(), &QSocketNotifier::activated, m_pSignalNotifier.get(), [this] {
@@ -399,9 +401,12 @@ void CKelmarindApp::WatchSignals()
             CloseMainWindow();
             return;
         }
-        // Still starting (a message box waits for the user): closing the
-        // window from the box's loop would leave the program running. Every
-        // loop ends, start-up stops, and Run does not begin.
+        // Still starting or already ending (a message box waits for the
+        // user): closing the window from the box's loop would leave the
+        // program running. Every loop ends, and every box after this one
+        // returns at once (the application's loop does not run again to
+        // clear the request): start-up stops, Run does not begin, and the
+        // shutdown goes on without waiting for a click.
         m_bQuitRequested = true;
         QCoreApplication::exit(0);
     });

@@ -38,7 +38,12 @@ class QTranslator;
 // "Kelmarind.ini" last.
 //
 // SIGTERM, SIGINT and SIGHUP close the main window as the user would, so the
-// configuration is saved as at a normal exit (InstallSignalHandlers).
+// configuration is saved as at a normal exit (InstallSignalHandlers). They
+// are watched from the application object's construction to the end of its
+// destruction: one that comes while a box waits before the start (the
+// working folder's, the configuration's) or at exit (a full disk) ends that
+// box and every later one at once, and the program ends; a file that could
+// not be written stays as it was.
 //
 // The program speaks German whatever the system's language: Qt's own texts
 // (standard buttons, the edit fields' menus, Qt's dialogs) come from Qt's

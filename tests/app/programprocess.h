@@ -3,7 +3,11 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,18 +15,28 @@
 
 extern char** environ;
 
-// The real program in a working folder of its own, on the test's display.
-// Killed when the object goes and it still runs, so no test leaves it behind.
+// The real program in a working folder of its own, on the test's display,
+// with the given arguments; its standard error goes to errorFile when one is
+// named. Killed when the object goes and it still runs, so no test leaves it
+// behind.
 class CProgram {
 public:
-    explicit CProgram(const std::filesystem::path& folder)
+    explicit CProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments = {},
+                      const std::string& errorFile = {})
     {
-        const std::filesystem::path old = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-        char* const argv[] = {const_cast<char*>(KELMARIND_BINARY), nullptr};
-        if (::posix_spawn(&m_pid, KELMARIND_BINARY, nullptr, nullptr, argv, environ) != 0)
+        std::vector<char*> argv{const_cast<char*>(KELMARIND_BINARY)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        if (!errorFile.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        if (::posix_spawn(&m_pid, KELMARIND_BINARY, &actions, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
-        std::filesystem::current_path(old);
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~CProgram()
     {
