@@ -25,6 +25,12 @@ namespace {
 
 std::atomic<bool> theReadOnly{false};
 
+// "-1000 bis 1000": the range a bounded value must lie in.
+std::string Range(float fLimit)
+{
+    return FormatFloat(-fLimit, 6) + " bis " + FormatFloat(fLimit, 6);
+}
+
 bool IsSpace(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -192,7 +198,8 @@ bool CIniFile::ReadFile()
             value = line.substr(equals + 1);
         }
         TrimLeft(value);
-        SetString(section, keyName, value, true);
+        // As it stands in the file, also where a value was refused before.
+        StoreText(section, keyName, value, true);
         SetComment(section, keyName, comment);
     }
     if (quality.bBinary || quality.nStray * 2 > quality.nLines) {
@@ -295,14 +302,44 @@ float CIniFile::GetFloat(const std::string& section, const std::string& keyName)
     const float value = static_cast<float>(ParseDouble(GetString(section, keyName)));
     if (std::isfinite(value))
         return value;
-    ReportNotFinite(section, keyName);
+    ReportNotFinite(section, keyName, FormatFloat(0.0, 6));
     return 0.0f;
 }
 
-void CIniFile::ReportNotFinite(const std::string& section, const std::string& keyName) const
+float CIniFile::GetFloatWithin(const std::string& section, const std::string& keyName, float fLimit) const
 {
-    const std::string where = m_strFileName + "\n" + section + "\n" + keyName;
-    if (!m_reportedNotFinite.insert(where).second)
+    const float value = GetFloat(section, keyName);
+    if (std::fabs(value) <= fLimit)
+        return value;
+    Refuse(section, keyName, FormatFloat(0.0, 6), "liegt außerhalb von " + Range(fLimit));
+    return 0.0f;
+}
+
+void CIniFile::GetVectorWithin(const std::string& section, const std::string& keyName, float fLimit,
+                               Vector3& out) const
+{
+    GetVector(section, keyName, out);
+    if (std::fabs(out.x) <= fLimit && std::fabs(out.y) <= fLimit && std::fabs(out.z) <= fLimit)
+        return;
+    out = Vector3{};
+    Refuse(section, keyName, FormatVector(out), "hat eine Zahl außerhalb von " + Range(fLimit));
+}
+
+std::string CIniFile::RefusalKey(const std::string& section, const std::string& keyName) const
+{
+    return m_strFileName + "\n" + section + "\n" + keyName;
+}
+
+void CIniFile::ReportNotFinite(const std::string& section, const std::string& keyName,
+                               const std::string& substitute) const
+{
+    Refuse(section, keyName, substitute, "ist keine endliche Zahl");
+}
+
+void CIniFile::Refuse(const std::string& section, const std::string& keyName, const std::string& substitute,
+                      const std::string& reason) const
+{
+    if (!m_refused.emplace(RefusalKey(section, keyName), substitute).second)
         return;
     // A script can hold such a value in every one of its parts: the first
     // few are told, each in a box the user must close, the rest not.
@@ -311,7 +348,7 @@ void CIniFile::ReportNotFinite(const std::string& section, const std::string& ke
         return;
     const std::string file = m_strFileName.substr(m_strFileName.find_last_of('/') + 1);
     std::string text = file + ", Abschnitt \"" + section + "\", Schlüssel \"" + keyName + "\": \""
-                       + GetString(section, keyName) + "\" ist keine endliche Zahl.\n\n"
+                       + GetString(section, keyName) + "\" " + reason + ".\n\n"
                        + "Der Wert wird nicht verwendet; es gilt der Wert für einen fehlenden Eintrag.";
     if (nReported + 1 == kMaxNotFiniteReports)
         text += "\nWeitere solche Werte in " + file + " gelten ebenso als fehlend und werden nicht mehr gemeldet.";
@@ -334,7 +371,7 @@ void CIniFile::GetVector(const std::string& section, const std::string& keyName,
     // a whole vector.
     auto missing = [&](double read) {
         if (!std::isfinite(static_cast<float>(read)) || !std::isfinite(static_cast<float>(ParseDouble(text))))
-            ReportNotFinite(section, keyName);
+            ReportNotFinite(section, keyName, FormatVector(Vector3{}));
     };
 
     size_t comma = text.find(',');
@@ -361,13 +398,27 @@ void CIniFile::GetVector(const std::string& section, const std::string& keyName,
 
     const Vector3 value{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
     if (!std::isfinite(value.x) || !std::isfinite(value.y) || !std::isfinite(value.z)) {
-        ReportNotFinite(section, keyName);
+        ReportNotFinite(section, keyName, FormatVector(Vector3{}));
         return;
     }
     out = value;
 }
 
 bool CIniFile::SetString(const std::string& section, const std::string& keyName, const std::string& value,
+                         bool create)
+{
+    // A value refused at reading keeps the user's text while the program
+    // gives back only the default it used in its place: the text is not
+    // lost, and the next start reports it again.
+    if (const auto refused = m_refused.find(RefusalKey(section, keyName)); refused != m_refused.end()) {
+        if (refused->second == value && KeyExists(section, keyName))
+            return true;
+        m_refused.erase(refused);
+    }
+    return StoreText(section, keyName, value, create);
+}
+
+bool CIniFile::StoreText(const std::string& section, const std::string& keyName, const std::string& value,
                          bool create)
 {
     int s = FindIndex(m_sections, section);

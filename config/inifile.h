@@ -2,7 +2,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "values/vector3.h"
@@ -64,7 +63,13 @@ public:
     static constexpr long kMaxNotFiniteReports = 3;
     float GetFloat(const std::string& section, const std::string& keyName) const;
     void GetVector(const std::string& section, const std::string& keyName, Vector3& out) const;
-
+    // The same for a value that must lie within -fLimit to fLimit (in every
+    // component): one beyond it counts as missing too, reported the same way.
+    float GetFloatWithin(const std::string& section, const std::string& keyName, float fLimit) const;
+    void GetVectorWithin(const std::string& section, const std::string& keyName, float fLimit, Vector3& out) const;
+    // A value that counted as missing keeps its text in the store, and so in
+    // the file, while the setters give back only what was used in its place
+    // (0 or 0,0,0); any other value replaces it.
     bool SetString(const std::string& section, const std::string& keyName, const std::string& value, bool create);
     bool SetInt(const std::string& section, const std::string& keyName, int value, bool create);
     bool SetFloat(const std::string& section, const std::string& keyName, float value, bool create);
@@ -81,7 +86,14 @@ public:
     const std::vector<key>& Keys() const { return m_keys; }
 
 private:
-    void ReportNotFinite(const std::string& section, const std::string& keyName) const;
+    void ReportNotFinite(const std::string& section, const std::string& keyName, const std::string& substitute) const;
+    // Notes that the key's value counted as missing, substitute standing
+    // for it, and tells the user why the first time.
+    void Refuse(const std::string& section, const std::string& keyName, const std::string& substitute,
+                const std::string& reason) const;
+    std::string RefusalKey(const std::string& section, const std::string& keyName) const;
+    // SetString without regard to refused values: what a file holds.
+    bool StoreText(const std::string& section, const std::string& keyName, const std::string& value, bool create);
     // How much of a file read as configuration is configuration.
     struct textQuality {
         bool bBinary = false;  // a zero byte
@@ -96,9 +108,10 @@ private:
     std::string m_strKeepOriginalAs;  // empty: the file needs no copy
 
     std::string m_strFileName;
-    // "file/section/key" of every value already found not finite, and how
-    // many of them each file has: a script can have one in every part.
-    mutable std::unordered_set<std::string> m_reportedNotFinite;
+    // "file/section/key" of every value refused (not finite or out of its
+    // range) with the text used in its place, and how many of them each
+    // file has: a script can have one in every part.
+    mutable std::unordered_map<std::string, std::string> m_refused;
     mutable std::unordered_map<std::string, long> m_notFinitePerFile;
     std::vector<std::string> m_sections;
     std::vector<key> m_keys;

@@ -2,26 +2,29 @@
 
 #include "model/motioncore.h"
 
-// How a dialog reads and changes the hexapod: through the program's motion
-// core, under its lock. Without a core (a tool, a test of the dialog alone)
-// nothing else moves, and the change is made directly.
+// How a dialog reads and changes the hexapod: only through the program's
+// motion core, under its lock, so that no dialog passes a move on another
+// thread or the emergency stop. Without a core nothing is read or changed
+// (false): the dialog then shows and edits nothing of the model.
 
 template <typename Read>
-void ReadModel(Read&& read)
+bool ReadModel(Read&& read)
 {
-    if (CMotionCore* core = theMotionCore)
-        core->Read([&] { read(); return 0; });
-    else
-        read();
+    CMotionCore* core = theMotionCore;
+    if (!core)
+        return false;
+    core->Read([&] { read(); return 0; });
+    return true;
 }
 
 template <typename Change>
-void EditModel(Change&& change)
+bool EditModel(Change&& change)
 {
-    if (CMotionCore* core = theMotionCore)
-        core->Edit(change);
-    else
-        change();
+    CMotionCore* core = theMotionCore;
+    if (!core)
+        return false;
+    core->Edit(change);
+    return true;
 }
 
 // A dialog's move of the platform or the servos, sent as one group; see
@@ -29,18 +32,14 @@ void EditModel(Change&& change)
 template <typename Change>
 bool MoveFromDialog(Change&& change)
 {
-    if (CMotionCore* core = theMotionCore)
-        return core->DialogMove(change);
-    change();
-    return false;
+    CMotionCore* core = theMotionCore;
+    return core && core->DialogMove(change);
 }
 
 // A dialog's own command to the machine; see CMotionCore::DirectSend.
 template <typename Send>
 bool SendFromDialog(Send&& send)
 {
-    if (CMotionCore* core = theMotionCore)
-        return core->DirectSend(send);
-    send();
-    return true;
+    CMotionCore* core = theMotionCore;
+    return core && core->DirectSend(send);
 }

@@ -3,8 +3,41 @@
 #include <string>
 
 #include "config/inifile.h"
+#include "config/messagebox.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "model/servo.h"
+
+namespace {
+
+// A part joins and leaves the lists that every move and every snapshot walk,
+// and a new servo's first angle renews the solution the others answer from:
+// under the core's lock whenever a core exists. Without one (a tool, a test
+// of the model alone) nothing else moves.
+template <typename Change>
+void UnderCoreLock(Change&& change)
+{
+    if (CMotionCore* core = theMotionCore)
+        core->Edit(change);
+    else
+        change();
+}
+
+// The saved pose a servo cannot reach is where the platform begins, and
+// nothing is sent until it has a pose all of them reach: said once at the
+// start instead of leaving the user with a red servo and no word.
+void TellUnreachableStart(int nServo)
+{
+    const std::string path = theIniFile->GetFileName();
+    const std::string file = path.substr(path.find_last_of('/') + 1);
+    ShowMessage(file + ", Abschnitt \"plattform\": Servo " + std::to_string(nServo)
+                    + " kann die gespeicherte Pose nicht erreichen.\n\n"
+                      "Die Plattform beginnt dort; gesendet wird erst eine Pose, die alle Servos erreichen "
+                      "(zum Beispiel mit \"Plattform zentrieren (Ausgangsstellung)\").",
+                MessageIcon::Warning, MessageButtons::Ok);
+}
+
+}  // namespace
 
 CHexapod::CHexapod() = default;
 
@@ -22,7 +55,7 @@ void CHexapod::Build()
 void CHexapod::BuildPlattform()
 {
     if (theIniFile && theIniFile->SectionExists("plattform"))
-        m_pPlattform = std::make_unique<CPlattform>();
+        UnderCoreLock([this] { m_pPlattform = std::make_unique<CPlattform>(); });
 }
 
 void CHexapod::BuildServos(const std::function<void(int)>& beforeServo)
@@ -34,15 +67,30 @@ void CHexapod::BuildServos(const std::function<void(int)>& beforeServo)
             continue;
         if (beforeServo)
             beforeServo(n);
-        m_servos.push_back(std::make_unique<CServo>());
+        UnderCoreLock([this] { m_servos.push_back(std::make_unique<CServo>()); });
     }
+    // Each servo computed its angle for the start pose when it was made.
+    int nUnreachable = 0;
+    UnderCoreLock([&] {
+        for (const std::unique_ptr<CServo>& servo : m_servos) {
+            if (thePlattform && !servo->m_bReachable) {
+                nUnreachable = servo->m_nNumber;
+                break;
+            }
+        }
+    });
+    // Not under the lock: the box waits for the user, and the drawing meanwhile takes it.
+    if (nUnreachable != 0)
+        TellUnreachableStart(nUnreachable);
 }
 
 void CHexapod::Destroy()
 {
-    while (!m_servos.empty())
-        m_servos.pop_back();
-    m_pPlattform.reset();
+    UnderCoreLock([this] {
+        while (!m_servos.empty())
+            m_servos.pop_back();
+        m_pPlattform.reset();
+    });
 }
 
 CHexapod& TheHexapod()

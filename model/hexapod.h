@@ -18,8 +18,9 @@ class CServo;
 // start-up and destroys it when it stores itself; tools, benchmarks and
 // tests without a scene use CreateHexapod and DestroyHexapod.
 //
-// Threads: built and destroyed on one thread while no other thread moves
-// (at start-up and at the end, or in a tool or test).
+// Threads: built and destroyed on one thread; each part is made and deleted
+// under the motion core's lock when a core exists, so a mover on another
+// thread sees the hexapod with or without that part, never half of it.
 class CHexapod {
 public:
     CHexapod();
@@ -33,7 +34,8 @@ public:
     // The platform alone, when section "plattform" exists.
     void BuildPlattform();
     // The servos alone; beforeServo(n) runs before servo n is made (the
-    // scene shows its progress there).
+    // scene shows its progress there). When a servo cannot reach the
+    // platform's start pose, the user is told (a warning naming it).
     void BuildServos(const std::function<void(int)>& beforeServo = {});
     // Deletes the servos, the last first, then the platform, and with them
     // their scene objects.

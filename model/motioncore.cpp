@@ -210,6 +210,8 @@ moveOutcome CMotionCore::MoveRelativeLocked(unsigned int n, float dx, float dy, 
     }
     if (RefuseNotFiniteLocked({position, orientation}))
         return {moveOutcome::Result::NotFinite};
+    if (const int nAxis = RefuseOutOfBoundsLocked({position, orientation}); nAxis >= 0)
+        return {moveOutcome::Result::OutOfBounds, 0, nAxis};
     if (bMove)
         thePlattform->SetPosition(position);
     if (bTurn)
@@ -240,6 +242,8 @@ moveOutcome CMotionCore::MoveToLocked(unsigned int n, float x, float y, float z,
     }
     if (RefuseNotFiniteLocked({{x, y, z}, {A, B, C}}))
         return {moveOutcome::Result::NotFinite};
+    if (const int nAxis = RefuseOutOfBoundsLocked({{x, y, z}, {A, B, C}}); nAxis >= 0)
+        return {moveOutcome::Result::OutOfBounds, 0, nAxis};
     CPlattform::SetPositionXYZ(x, y, z);
     CPlattform::SetOrientationXYZ(A, B, C);
     return ApplyPoseLocked();
@@ -285,14 +289,27 @@ bool CMotionCore::RefuseNotFiniteLocked(const Pose& pose)
     return true;
 }
 
+int CMotionCore::RefuseOutOfBoundsLocked(const Pose& pose)
+{
+    if (!m_limits.HasBounds())
+        return -1;
+    const int nAxis = AxisOutOfBounds(m_limits, pose);
+    if (nAxis >= 0 && m_pOutput)
+        m_pOutput->StatusText(BoundsText(nAxis));
+    return nAxis;
+}
+
 Pose CMotionCore::PoseLocked() const
 {
     return thePlattform ? Pose{thePlattform->GetPosition(), thePlattform->GetOrientation()} : Pose{};
 }
 
-bool CMotionCore::KeepFinitePoseLocked(const Pose& before)
+bool CMotionCore::KeepAcceptablePoseLocked(const Pose& before)
 {
-    if (!thePlattform || !RefuseNotFiniteLocked(PoseLocked()))
+    if (!thePlattform)
+        return true;
+    const Pose after = PoseLocked();
+    if (!RefuseNotFiniteLocked(after) && RefuseOutOfBoundsLocked(after) < 0)
         return true;
     thePlattform->SetPosition(before.position);
     thePlattform->SetOrientation(before.orientation);

@@ -39,7 +39,7 @@ struct moveOutcome {
         Sent,         // computed and handed to the line
         Stopped,      // the emergency stop refused it
         NotFinite,    // a coordinate was not a finite number; the pose is unchanged
-        OutOfBounds,  // taken into the model, not sent: nAxis is outside the limits
+        OutOfBounds,  // nAxis is outside the limits; the pose is unchanged
         Unreachable,  // taken into the model, not sent: servo nServo cannot reach it
         NotSent,      // taken into the model; no link to send it to
     };
@@ -62,9 +62,10 @@ struct moveOutcome {
 //
 // On top sit the emergency stop (every mover refused and counted, the line
 // told to drop what waits, the model back on the pose the machine holds) and
-// the pose bounds of section "limits" (a pose outside them is kept in the
-// model but not sent, like an unreachable one, and the status line names the
-// axis). The speed limits act later, in the link's writer.
+// the pose bounds of section "limits" (a pose outside them never becomes the
+// model's pose: the platform stays on the last pose inside them, which is
+// also the one saved at exit, and the status line names the axis). The speed
+// limits act later, in the link's writer.
 //
 // Threads: every public function may be called from any thread. The lock is
 // not recursive: a change handed to Edit or DialogMove must not call back
@@ -123,9 +124,9 @@ public:
     // A dialog's move: the change under the lock, then the six angles, and
     // when all reach the pose, the six single-servo commands as one group.
     // Refused (change not made, false) while the emergency stop holds; a
-    // change that leaves a pose that is not finite is taken back. False
-    // as well when the pose is out of reach or out of bounds (the change is
-    // kept, nothing sent, the status line says why).
+    // change that leaves a pose that is not finite or out of bounds is taken
+    // back. False as well when the pose is out of reach (the change is kept,
+    // nothing sent, the status line says why).
     template <typename Change>
     bool DialogMove(Change&& change)
     {
@@ -136,7 +137,7 @@ public:
                 return false;
             const Pose before = PoseLocked();
             std::forward<Change>(change)();
-            if (!KeepFinitePoseLocked(before))
+            if (!KeepAcceptablePoseLocked(before))
                 return false;
             bSent = SendServoGroupLocked();
             ++m_nGeneration;
@@ -214,8 +215,12 @@ private:
     // A pose with a coordinate that is not finite never becomes the pose:
     // true (and the status line says so) for such a pose.
     bool RefuseNotFiniteLocked(const Pose& pose);
-    // DialogMove's check after its change: a pose not finite is taken back.
-    bool KeepFinitePoseLocked(const Pose& before);
+    // A pose outside the bounds never becomes the pose either: its first
+    // axis outside them (and the status line names it), or -1.
+    int RefuseOutOfBoundsLocked(const Pose& pose);
+    // DialogMove's check after its change: a pose not finite or out of
+    // bounds is taken back.
+    bool KeepAcceptablePoseLocked(const Pose& before);
     bool SendServoGroupLocked();
     Pose PoseLocked() const;
     // The axis out of bounds that keeps the pose from being sent, or -1.

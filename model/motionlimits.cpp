@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "config/inifile.h"
+#include "config/numbertext.h"
 
 namespace {
 
@@ -46,6 +47,19 @@ float ReadRate(const CIniFile& ini, const std::string& key, float fallback, std:
         return fallback;
     }
     return value;
+}
+
+// A bound of axis 0 to 5; a position bound lies within the desk's reach.
+bool ReadBound(const CIniFile& ini, int axis, const std::string& key, float& value, std::vector<std::string>& problems)
+{
+    if (!ReadNumber(ini, key, value, problems))
+        return false;
+    if (axis < 3 && std::fabs(value) > kDeskHexapodReach) {
+        problems.push_back("\"" + key + "\" = \"" + Trimmed(ini.GetString(kSection, key)) + "\" liegt außerhalb von -"
+                           + FormatFloat(kDeskHexapodReach, 6) + " bis " + FormatFloat(kDeskHexapodReach, 6) + ".");
+        return false;
+    }
+    return true;
 }
 
 // An angle counted from -180 to 180.
@@ -97,8 +111,8 @@ motionLimits ReadMotionLimits(const CIniFile& ini, std::vector<std::string>& pro
         axisBounds& b = limits.bounds[axis];
         const std::string minKey = std::string(kAxisKeys[axis]) + "_min";
         const std::string maxKey = std::string(kAxisKeys[axis]) + "_max";
-        b.bMin = ReadNumber(ini, minKey, b.fMin, problems);
-        b.bMax = ReadNumber(ini, maxKey, b.fMax, problems);
+        b.bMin = ReadBound(ini, axis, minKey, b.fMin, problems);
+        b.bMax = ReadBound(ini, axis, maxKey, b.fMax, problems);
         if (b.bMin && b.bMax && b.fMin > b.fMax) {
             problems.push_back("\"" + minKey + "\" ist größer als \"" + maxKey + "\".");
             b = axisBounds{};

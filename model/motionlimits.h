@@ -20,6 +20,11 @@ class CIniFile;
 //                            an angle counts from -180 to 180, so
 //                            a_min=-20, a_max=20 allows 340 to 360 and 0 to 20
 
+// cm: no desk hexapod has a position, a length or a bound beyond 10 m. Such
+// a value in the configuration is a mistake (1e30 for 10), and is refused
+// with a message instead of leaving the view empty.
+inline constexpr float kDeskHexapodReach = 1000.0f;
+
 // The bounds of one pose axis. X, Y, Z, A, B, C in this order.
 struct axisBounds {
     bool bMin = false;

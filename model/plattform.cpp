@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/inifile.h"
+#include "model/partsettings.h"
 #include "sceneobjects/objectsettings.h"
 #include "sceneobjects/openglobject.h"
 
@@ -12,19 +12,6 @@ namespace {
 
 const char* const kSection = "plattform";
 const char* const kObjectName = "plattform_object";
-
-Vector3 ReadVector(const std::string& section, const std::string& key)
-{
-    Vector3 v;
-    if (theIniFile)
-        theIniFile->GetVector(section, key, v);
-    return v;
-}
-
-float ReadFloat(const std::string& section, const std::string& key)
-{
-    return theIniFile ? theIniFile->GetFloat(section, key) : 0.0f;
-}
 
 }  // namespace
 
@@ -40,13 +27,13 @@ CPlattform::CPlattform()
         ReadObjectSettings(*object, kObjectName, ObjectKeys::Active);
     }
 
-    SetPosition(ReadVector(kSection, "position"));
-    SetOrientation(ReadVector(kSection, "orientation"));
+    SetPosition(ReadPartPosition(kSection, "position"));
+    SetOrientation(ReadPartVector(kSection, "orientation"));
     for (int i = 0; i < 6; ++i)
-        m_localLinkPoints[i] = ReadVector(kSection, "linkpoint" + std::to_string(i + 1));
+        m_localLinkPoints[i] = ReadPartPosition(kSection, "linkpoint" + std::to_string(i + 1));
     m_bRotatedValid = false;
-    m_fIncrTranslation = ReadFloat(kSection, "incr_translation");
-    m_fIncrRotation = ReadFloat(kSection, "incr_rotation");
+    m_fIncrTranslation = ReadPartFloat(kSection, "incr_translation");
+    m_fIncrRotation = ReadPartFloat(kSection, "incr_rotation");
     UpdateLinkPoints();
 }
 

@@ -13,7 +13,8 @@ class CServo;
 // angle depends on.
 //
 // Threads: one solution for the process, read and written by whoever
-// moves; the caller holds the motion core's lock, as for every move.
+// moves; the caller holds the motion core's lock, as for every move (the
+// hexapod builds its servos, whose first angle asks here, under it too).
 
 struct servoAnswer {
     ServoSolve result = ServoSolve::OutOfReach;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "config/inifile.h"
+#include "model/partsettings.h"
 #include "model/plattform.h"
 #include "model/posesolution.h"
 #include "model/servokinematics.h"
@@ -14,24 +14,6 @@
 std::vector<CServo*> theServos;
 
 namespace {
-
-Vector3 ReadVector(const std::string& section, const std::string& key)
-{
-    Vector3 v;
-    if (theIniFile)
-        theIniFile->GetVector(section, key, v);
-    return v;
-}
-
-float ReadFloat(const std::string& section, const std::string& key)
-{
-    return theIniFile ? theIniFile->GetFloat(section, key) : 0.0f;
-}
-
-int ReadInt(const std::string& section, const std::string& key)
-{
-    return theIniFile ? theIniFile->GetInt(section, key) : 0;
-}
 
 // Sine and cosine of a lever turn of a whole degrees, exactly SinCosF(a in
 // radians). The turns of every lever at every move are whole degrees in a
@@ -88,16 +70,16 @@ CServo::CServo()
         ReadObjectSettings(*object, ref->GetName(), ObjectKeys::Active);
     }
 
-    m_position = ReadVector(m_strName, "position");
+    m_position = ReadPartPosition(m_strName, "position");
     PlaceObjects();
-    m_orientation = ReadVector(m_strName, "orientation");
+    m_orientation = ReadPartVector(m_strName, "orientation");
     PlaceObjects();
-    m_nUsedAngle = ReadInt(m_strName, "usedangle") > 1 ? 2 : 1;
-    m_fStartAngle = ReadFloat(m_strName, "startangle");
-    SetAngle(ReadFloat(m_strName, "angle"));
-    m_fArmLength = ReadFloat(m_strName, "armlength");
-    m_fLinkLength = ReadFloat(m_strName, "linklength");
-    m_fAngleFactor = ReadFloat(m_strName, "anglefactor");
+    m_nUsedAngle = ReadPartInt(m_strName, "usedangle") > 1 ? 2 : 1;
+    m_fStartAngle = ReadPartFloat(m_strName, "startangle");
+    SetAngle(ReadPartFloat(m_strName, "angle"));
+    m_fArmLength = ReadPartLength(m_strName, "armlength");
+    m_fLinkLength = ReadPartLength(m_strName, "linklength");
+    m_fAngleFactor = ReadPartFloat(m_strName, "anglefactor");
     m_bReachable = false;
     m_fMinValue = 10.0f;
     m_fMaxValue = 200.0f;

@@ -238,6 +238,7 @@ scriptPreview ComputeScriptPreview(const std::deque<scriptPartForHexapod>& parts
             result.fTime = static_cast<double>(nowMs) / 1000.0;
             result.nPart = number;
 
+            const Pose poseBefore = pose;
             const bool bMoved = step.bRelative ? MoveRelative(pose, step) : MoveTo(pose, step);
             int axis = -1;
             float angles[6];
@@ -249,6 +250,7 @@ scriptPreview ComputeScriptPreview(const std::deque<scriptPartForHexapod>& parts
                 result.issue = previewIssue::OutOfBounds;
                 result.nDetail = static_cast<std::uint8_t>(axis);
                 bOutOfBounds = true;
+                pose = poseBefore;  // never taken into the model
             } else if ((failed = solver.Solve(pose, angles)) != 0) {
                 result.issue = previewIssue::Unreachable;
                 result.nDetail = static_cast<std::uint8_t>(failed);

@@ -64,7 +64,7 @@ enum class previewIssue : std::uint8_t {
     None,
     Unreachable,  // a servo cannot reach the pose; nothing sent
     NotFinite,    // the pose would not be a finite number; the core refuses it
-    OutOfBounds,  // outside the bounds of section "limits"; nothing sent
+    OutOfBounds,  // outside the bounds of section "limits"; the core refuses it
     Ramped,       // faster than the speed limits: the shaper would ramp
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QLineEdit>
 #include <QWidget>
 
@@ -9,18 +11,26 @@
 #include "fakemessagebox.h"
 #include "support/fakesound.h"
 #include "model/hexapod.h"
+#include "model/motioncore.h"
 #include "model/plattform.h"
 #include "model/servo.h"
 #include "qtapp.h"
 #include "sceneobjects/openglobject.h"
 
 // The demo hexapod's model (platform, six servos and their scene objects)
-// read from the example configuration, which is never written back; fake
-// message boxes and sounds. Whatever objects a test adds are deleted after it.
+// read from the example configuration, which is never written back, and the
+// motion core the dialogs go through, as in the program (a fixture may make
+// its own, with an output, in its place); fake message boxes and sounds.
+// Whatever objects a test adds are deleted after it.
 class CDemoModelTest : public ::testing::Test {
 protected:
-    // The dialogs of a test are built before SetUp.
-    CDemoModelTest() { TheQtApp(); }
+    // The dialogs of a test are built before SetUp, after the core.
+    explicit CDemoModelTest(bool bWithCore = true)
+    {
+        TheQtApp();
+        if (bWithCore)
+            m_motionCore.emplace();
+    }
 
     void SetUp() override
     {
@@ -58,4 +68,5 @@ protected:
     CFakeMessageBox m_box;
     CFakeSound m_sound;
     CIniFile m_ini;
+    std::optional<CMotionCore> m_motionCore;
 };

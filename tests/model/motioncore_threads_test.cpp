@@ -121,3 +121,33 @@ TEST_F(MotionThreadsTest, AfterTheStopNoMoverGetsThrough)
     EXPECT_EQ(output.Sends(), sendsAtStop);
     EXPECT_EQ(core.Snapshot().pose.position, heldPosition);
 }
+
+TEST_F(MotionThreadsTest, TheHexapodIsRebuiltWhileAnotherThreadMoves)
+{
+    CNotingMotionOutput output;
+    CMotionCore core(&output);
+    std::atomic<bool> bRun{true};
+    std::atomic<int> nMoves{0};
+    // A dialog's kind of mover: every move computes the six angles, which ask
+    // the solution a new servo's first angle renews.
+    std::thread mover([&] {
+        for (int i = 0; bRun.load(); ++i, ++nMoves) {
+            core.DialogMove([i] {
+                if (thePlattform)
+                    thePlattform->SetPosition({0.1f * static_cast<float>(i % 5), 12, 0});
+            });
+        }
+    });
+    ASSERT_TRUE(PollUntil([&] { return nMoves.load() > 10; }));
+    for (int round = 0; round < 20; ++round) {
+        const int movesBefore = nMoves.load();
+        DestroyHexapod();
+        CreateHexapod();
+        // Each round overlaps some of the mover's moves.
+        ASSERT_TRUE(PollUntil([&] { return nMoves.load() > movesBefore + 2; }));
+    }
+    bRun.store(false);
+    mover.join();
+    EXPECT_EQ(theServos.size(), 6u);
+    EXPECT_TRUE(core.Read([] { return thePlattform != nullptr; }));
+}

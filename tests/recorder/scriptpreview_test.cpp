@@ -187,7 +187,10 @@ TEST_F(ScriptPreviewTest, EveryStepIsWhatTheMotionCoreDoes)
 {
     const std::deque<scriptPartForHexapod> parts = ReadScript(MixedScript());
     ASSERT_EQ(parts.size(), 303u);
-    const motionLimits limits = DemoLimits();
+    // X unbounded: a pose beyond the bounds is refused before it could grow
+    // past a float, so only an unbounded axis reaches a pose not finite.
+    motionLimits limits = DemoLimits();
+    limits.bounds[0] = {};
     const scriptPreview preview = ComputeScriptPreview(parts, CapturePreviewModel(limits));
 
     CStepOutcomeOutput output;
@@ -220,9 +223,11 @@ TEST_F(ScriptPreviewTest, EveryStepIsWhatTheMotionCoreDoes)
             } else if (output.m_strText.rfind("Pose ungültig", 0) == 0) {
                 issue = previewIssue::NotFinite;
             } else {
+                // The platform stays on the last pose inside the bounds.
                 issue = previewIssue::OutOfBounds;
-                detail = AxisOutOfBounds(limits, {thePlattform->GetPosition(), thePlattform->GetOrientation()});
+                detail = step.nDetail;
                 EXPECT_EQ(output.m_strText, BoundsText(detail));
+                EXPECT_EQ(AxisOutOfBounds(limits, {thePlattform->GetPosition(), thePlattform->GetOrientation()}), -1);
             }
             ++seen[static_cast<int>(issue)];
             EXPECT_EQ(step.issue, issue);
