@@ -1,0 +1,75 @@
+// A pose from the network outside the demo's bounds, by datagram and by
+// command, over real loopback sockets: refused, and the platform stays where
+// it was, so the view keeps it and the exit does not save the far pose.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <string>
+#include <vector>
+
+#include "config/inifile.h"
+#include "fakemessagebox.h"
+#include "model/hexapod.h"
+#include "model/motioncore.h"
+#include "model/motionlimits.h"
+#include "model/plattform.h"
+#include "net/networkserver.h"
+#include "support/loopbacksocket.h"
+#include "support/polluntil.h"
+
+namespace {
+
+class NetworkBoundsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_ini.SetFileName(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini");
+        ASSERT_TRUE(m_ini.ReadFile());
+        m_ini.SetFileName("");  // never write the example back
+        CreateHexapod();
+        ASSERT_NE(thePlattform, nullptr);
+        std::vector<std::string> problems;
+        m_core.SetLimits(ReadMotionLimits(m_ini, problems));
+        ASSERT_TRUE(problems.empty());
+
+        m_settings.strUdpPort = std::to_string(FreeLoopbackPort(SOCK_DGRAM));
+        m_settings.strTcpPort = std::to_string(FreeLoopbackPort(SOCK_STREAM));
+        std::string problem;
+        ASSERT_TRUE(m_server.Start(m_settings, problem)) << problem;
+        ASSERT_TRUE(m_client.Connect(m_settings.TcpPort()));
+    }
+    void TearDown() override
+    {
+        m_client.Close();
+        m_server.Stop();
+        DestroyHexapod();
+    }
+
+    std::string Pose() { return m_client.Ask("POSE?"); }
+
+    CFakeMessageBox m_messages;
+    CIniFile m_ini;
+    CMotionCore m_core;
+    CNetworkServer m_server{m_core, nullptr, nullptr};
+    networkSettings m_settings;
+    CLineClient m_client;
+};
+
+}  // namespace
+
+TEST_F(NetworkBoundsTest, AFarPoseIsRefusedAndThePlatformStays)
+{
+    const std::string before = Pose();
+    ASSERT_NE(before.find(" x=0.000 y=21.000 "), std::string::npos) << before;
+
+    ASSERT_TRUE(SendLoopbackDatagram(m_settings.UdpPort(), "1e30 21 0 0 0 0"));
+    // Counted once the core has answered it.
+    ASSERT_TRUE(PollUntil([&] { return m_server.Status().nPoses == 1; }));
+    EXPECT_EQ(Pose(), before);
+
+    EXPECT_EQ(m_client.Ask("MOVEREL 1e30 0 0 0 0 0"), "ERR axis x out of range");
+    EXPECT_EQ(Pose(), before);
+    EXPECT_EQ(thePlattform->GetPosition(), (Vector3{0, 21, 0}));
+}
