@@ -32,6 +32,14 @@ void RedrawViews()
         theOpenGLFunctions->RedrawViews();
 }
 
+// The angle, in whole degrees, at which the servo gets the command value.
+int AngleOfValue(const CServo& servo, int nValue)
+{
+    if (servo.m_fAngleFactor == 0.0f)
+        return static_cast<int>(servo.m_fAngle);
+    return static_cast<int>((static_cast<float>(nValue) - servo.m_fMinValue) * 90.0f / servo.m_fAngleFactor);
+}
+
 }  // namespace
 
 CDlgStrgServoTester::CDlgStrgServoTester(CSerialCom& link, QWidget* parent)
@@ -79,15 +87,18 @@ void CDlgStrgServoTester::showEvent(QShowEvent* e)
         return;
     m_pSlowTimer->start();
     Refresh();
-    int angles[6];
+    int angles[6] = {kMissingServoAngle, kMissingServoAngle, kMissingServoAngle,
+                     kMissingServoAngle, kMissingServoAngle, kMissingServoAngle};
     ReadModel([&] {
         for (int i = 0; i < 6; ++i) {
             const CServo* servo = FindServo(i + 1);
             angles[i] = servo ? static_cast<int>(servo->m_fAngle) : kMissingServoAngle;
         }
     });
-    for (int i = 0; i < 6; ++i)
-        ShowAngle(i, angles[i], true);
+    for (int i = 0; i < 6; ++i) {
+        ShowAngle(i, angles[i]);
+        PlaceSlider(i, angles[i]);
+    }
 }
 
 void CDlgStrgServoTester::hideEvent(QHideEvent* e)
@@ -99,13 +110,16 @@ void CDlgStrgServoTester::hideEvent(QHideEvent* e)
     m_pSlowTimer->stop();
 }
 
-void CDlgStrgServoTester::ShowAngle(int nIndex, int nAngle, bool bMoveSlider)
+void CDlgStrgServoTester::ShowAngle(int nIndex, int nAngle)
 {
     m_nShownAngles[nIndex] = nAngle;
     CDataExchange dx(this, false);
     dx.Int(kFirstAngleText + nIndex, m_nShownAngles[nIndex]);
-    if (!bMoveSlider)
-        return;
+}
+
+void CDlgStrgServoTester::PlaceSlider(int nIndex, int nAngle)
+{
+    m_nSliderAngles[nIndex] = nAngle;
     // Moved by the program, not by the user: no servo command.
     const QSignalBlocker blocker(m_sliders[nIndex]);
     m_sliders[nIndex]->setValue(AngleOfPosition(nIndex, nAngle));
@@ -129,20 +143,32 @@ void CDlgStrgServoTester::Refresh()
         angles[i]->setEnabled(bOpen);
     }
 
+    FollowServos();
+}
+
+void CDlgStrgServoTester::FollowServos()
+{
     // A move never waits for the line, so reading under the core's lock
     // holds the window for a moment at most.
-    int servoAngles[6];
-    bool present[6];
+    const std::array<int, 6> ramps = m_link.ServoRamps();
+    int servoAngles[6] = {};
+    int machineAngles[6] = {};
+    bool present[6] = {};
     ReadModel([&] {
         for (int i = 0; i < 6; ++i) {
             const CServo* servo = FindServo(i + 1);
             present[i] = servo != nullptr;
             servoAngles[i] = servo ? static_cast<int>(servo->m_fAngle) : 0;
+            machineAngles[i] = servo && ramps[i] >= 0 ? AngleOfValue(*servo, ramps[i]) : servoAngles[i];
         }
     });
     for (int i = 0; i < 6; ++i) {
-        if (present[i] && servoAngles[i] != m_nShownAngles[i])
-            ShowAngle(i, servoAngles[i], true);
+        if (!present[i])
+            continue;
+        if (servoAngles[i] != m_nSliderAngles[i])
+            PlaceSlider(i, servoAngles[i]);
+        if (machineAngles[i] != m_nShownAngles[i])
+            ShowAngle(i, machineAngles[i]);
     }
 }
 
@@ -172,12 +198,19 @@ void CDlgStrgServoTester::OnSliderAction(int nIndex, int nAction)
     }
     // The position the action leads to (the value follows after this signal).
     const int angle = AngleOfPosition(nIndex, m_sliders[nIndex]->sliderPosition());
-    ShowAngle(nIndex, angle, false);
+    m_nSliderAngles[nIndex] = angle;
+    ShowAngle(nIndex, angle);
+    bool bSent = false;
     SendFromDialog([&] {
         if (CServo* servo = FindServo(nIndex + 1)) {
             servo->SetAngle(static_cast<float>(angle));
             SendServo(m_link, *servo);
+            bSent = true;
         }
     });
+    // Within the limits the servo gets there in a ramp: the text shows
+    // where it stands.
+    if (bSent)
+        FollowServos();
     RedrawViews();
 }

@@ -29,6 +29,10 @@ class CDlgStrgServoTester;
 // through the motion core, under its lock (refused while the emergency stop
 // holds), so it never lands inside another mover's batch. The next move of the platform recomputes and overwrites the angles.
 //
+// With speed limits the link ramps the servo to its new angle as it ramps a
+// pose: the slider stands where the user put it, and the text below it
+// shows the angle the machine was sent on the way there.
+//
 // Threads: user-interface thread only.
 class CDlgStrgServoTester : public CModelessDialog {
     Q_OBJECT
@@ -50,6 +54,8 @@ public:
 
     // The angles shown below the sliders (texts 32 to 37).
     std::array<int, 6> m_nShownAngles{};
+    // The angles the sliders stand at.
+    std::array<int, 6> m_nSliderAngles{};
 
 protected:
     // Opening (by the frame) starts afresh; every way of closing stops the
@@ -60,7 +66,10 @@ protected:
 private:
     void OnConnect();
     void OnSliderAction(int nIndex, int nAction);
-    void ShowAngle(int nIndex, int nAngle, bool bMoveSlider);
+    // The sliders at the servos' angles, the texts at the machine's.
+    void FollowServos();
+    void ShowAngle(int nIndex, int nAngle);
+    void PlaceSlider(int nIndex, int nAngle);
 
     CSerialCom& m_link;
     std::unique_ptr<Ui::CDlgStrgServoTester> m_pUi;

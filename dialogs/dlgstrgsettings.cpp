@@ -180,15 +180,16 @@ void CDlgStrgSettings::OnSend()
     UpdateData(true);
     if (m_strSendText.empty())
         return;
-    // Byte by byte, each written before the next; not under the core's
-    // lock, which would hold every mover for the line's time.
-    if (theMotionCore && theMotionCore->IsStopped())
-        return;
-    for (char c : m_strSendText) {
-        // A failed write has told the user; the rest would only fail too.
-        if (!m_link.WriteByte(c))
-            break;
-    }
+    // Byte by byte, in order, handed to the link's writer without waiting
+    // for the line: on a line that takes nothing the window, and with it the
+    // emergency stop's key, must go on working. The stop drops what waits.
+    SendFromDialog([this] {
+        for (char c : m_strSendText) {
+            // Refused (closed, halted, no room): the rest would be too.
+            if (!m_link.QueueBytes(&c, 1))
+                break;
+        }
+    });
 }
 
 std::string CDlgStrgSettings::ReceivedByteText(unsigned char byte)

@@ -30,10 +30,10 @@ class CDlgStrgSettings;
 // the newest bytes are at the end, and only the last kMaxReceivedChars
 // characters are kept (whole bytes only).
 //
-// The servo positions sent after choosing a port go through the motion core,
-// under its lock; the test text goes byte by byte through the link's writer,
-// which never puts a byte inside a batch. Both are refused while the
-// emergency stop holds.
+// The servo positions sent after choosing a port and the test text go
+// through the motion core, under its lock; the text byte by byte to the
+// link's writer, which never puts a byte inside a batch. Neither waits for
+// the line, and both are refused while the emergency stop holds.
 //
 // Threads: user-interface thread only.
 class CDlgStrgSettings : public CModelessDialog {

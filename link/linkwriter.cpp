@@ -42,19 +42,23 @@ bool ParseBatch(const std::string& batch, std::array<int, 6>& values)
 }
 
 // Values the wire can carry are three digits; a ramp stays between two
-// values that came off well-formed batches.
+// values that came off well-formed commands.
+std::string FormatCommand(int nServo, int nValue)
+{
+    const int nShown = std::clamp(nValue, 0, 999);
+    const char command[kCommandLength] = {'(', 'm', static_cast<char>('0' + nServo),
+                                          static_cast<char>('0' + nShown / 100),
+                                          static_cast<char>('0' + nShown / 10 % 10),
+                                          static_cast<char>('0' + nShown % 10), ')'};
+    return std::string(command, kCommandLength);
+}
+
 std::string FormatBatch(const std::array<int, 6>& values)
 {
     std::string batch;
     batch.reserve(kBatchLength);
-    for (std::size_t i = 0; i < kServos; ++i) {
-        const int nValue = std::clamp(values[i], 0, 999);
-        const char command[kCommandLength] = {'(', 'm', static_cast<char>('0' + i),
-                                              static_cast<char>('0' + nValue / 100),
-                                              static_cast<char>('0' + nValue / 10 % 10),
-                                              static_cast<char>('0' + nValue % 10), ')'};
-        batch.append(command, kCommandLength);
-    }
+    for (std::size_t i = 0; i < kServos; ++i)
+        batch += FormatCommand(static_cast<int>(i), values[i]);
     return batch;
 }
 
@@ -103,6 +107,7 @@ void CLinkWriter::Start(bool bCoalesce)
         m_thread = std::thread(&CLinkWriter::Run, this);
     DropAll();
     m_state = State::Open;
+    m_owner = std::this_thread::get_id();
     m_bCoalesce = bCoalesce;
     m_nReplaced = 0;
     m_nDropped = 0;
@@ -158,14 +163,32 @@ bool CLinkWriter::QueueBytes(const std::string& bytes)
     return Queue(item{bytes, Kind::Bytes, 0, nullptr});
 }
 
+bool CLinkWriter::QueueServoCommand(const std::string& command)
+{
+    item next{command, Kind::Bytes, 0, nullptr};
+    if (command.size() == kCommandLength && ParseCommand(command.data(), next.nServo, next.nValue))
+        next.kind = Kind::Servo;
+    return Queue(std::move(next));
+}
+
 bool CLinkWriter::WriteAndWait(const std::string& bytes)
 {
     auto done = std::make_shared<completion>();
     if (!Queue(item{bytes, Kind::Bytes, 0, done}))
         return false;
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&done] { return done->bDone; });
+    if (!WaitAsCaller(lock, [&done] { return done->bDone; }))
+        return false;
     return done->bWritten;
+}
+
+template <typename Condition>
+bool CLinkWriter::WaitAsCaller(std::unique_lock<std::mutex>& lock, Condition condition)
+{
+    if (std::this_thread::get_id() == m_owner)
+        return m_changed.wait_for(lock, kOwnerWait, condition);
+    m_changed.wait(lock, condition);
+    return true;
 }
 
 void CLinkWriter::Halt()
@@ -213,14 +236,28 @@ writtenPose CLinkWriter::LastWrittenPose() const
     return m_lastPose;
 }
 
+std::array<int, 6> CLinkWriter::ServoRamps() const
+{
+    std::array<int, 6> ramps{};
+    ramps.fill(-1);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_shaper.HasLimits())
+        return ramps;
+    const CServoShaper::Values values = m_shaper.LastValues();
+    for (const item& queued : m_queue) {
+        if (queued.kind == Kind::Servo && m_shaper.IsKnown(queued.nServo))
+            ramps[static_cast<std::size_t>(queued.nServo)] = values[static_cast<std::size_t>(queued.nServo)];
+    }
+    return ramps;
+}
+
 bool CLinkWriter::Queue(item next)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_state != State::Open || m_bHalted)
         return false;
     next.nSerial = m_nNextSerial++;
-    const bool bMayReplace = next.kind != Kind::Bytes;
-    if (bMayReplace && m_bCoalesce && !m_queue.empty() && m_queue.back().kind == next.kind) {
+    if (Replaces(next)) {
         m_nQueuedBytes += next.bytes.size();
         m_nQueuedBytes -= m_queue.back().bytes.size();
         m_queue.back() = std::move(next);
@@ -228,16 +265,32 @@ bool CLinkWriter::Queue(item next)
         m_changed.notify_all();
         return true;
     }
-    m_changed.wait(lock, [&] {
+    const bool bRoom = WaitAsCaller(lock, [&] {
         return m_state != State::Open || m_bHalted || m_queue.empty()
             || m_nQueuedBytes + next.bytes.size() <= kMaxQueuedBytes;
     });
-    if (m_state != State::Open || m_bHalted)
+    if (!bRoom || m_state != State::Open || m_bHalted)
         return false;
     m_nQueuedBytes += next.bytes.size();
     m_queue.push_back(std::move(next));
     m_changed.notify_all();
     return true;
+}
+
+bool CLinkWriter::Replaces(const item& next) const
+{
+    if (!m_bCoalesce || m_queue.empty() || m_queue.back().kind != next.kind)
+        return false;
+    switch (next.kind) {
+    case Kind::Pose:
+        return true;
+    case Kind::Servo:
+        // Only a target replaces a target: unshaped, a command is raw bytes.
+        return m_shaper.HasLimits() && m_queue.back().nServo == next.nServo;
+    case Kind::Bytes:
+        return false;
+    }
+    return false;
 }
 
 void CLinkWriter::Run()
@@ -266,6 +319,7 @@ void CLinkWriter::Run()
 
         const outgoing out = Prepare(m_queue.front());
         const Kind kind = m_queue.front().kind;
+        const int nServo = m_queue.front().nServo;
         const std::uint64_t nSerial = m_queue.front().nSerial;
         item next;
         if (out.bLastOfItem) {
@@ -286,15 +340,20 @@ void CLinkWriter::Run()
 
         if (result == WriteResult::Written) {
             const Clock::time_point written = Clock::now();
+            // A shaped step holds the line for the batch's time it stands
+            // for, so a single servo's ramp keeps the pace of a pose's.
+            const std::size_t nLineBytes = out.bShaped ? std::max(out.bytes.size(), kBatchLength) : out.bytes.size();
             const auto duration = std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(static_cast<double>(out.bytes.size()) / m_fBytesPerSecond));
+                std::chrono::duration<double>(static_cast<double>(nLineBytes) / m_fBytesPerSecond));
             m_lineFreeAt = std::max(m_lineFreeAt, written) + duration;
-            if (kind != Kind::Bytes) {
-                CountBatch(written);
-            }
             if (kind == Kind::Pose) {
+                CountBatch(written);
                 m_lastPose = out.pose;
                 m_lastPose.nWritten = ++m_nPosesWritten;
+            } else if (out.nServoValue >= 0 && m_lastPose.bValid) {
+                // The machine holds the last pose with this servo moved.
+                m_lastPose.values[static_cast<std::size_t>(nServo)] = out.nServoValue;
+                m_lastPose.bWhole = false;
             }
         }
         if (out.bLastOfItem) {
@@ -314,13 +373,19 @@ void CLinkWriter::Run()
 
 bool CLinkWriter::Paced(const item& front) const
 {
+    // A single servo's step is short on the line: unpaced, even while
+    // closing, its steps would come faster than their time.
+    if (front.kind == Kind::Servo)
+        return m_shaper.HasLimits();
     if (front.kind == Kind::Bytes || m_state != State::Open)
         return false;
-    return m_bCoalesce || (front.kind == Kind::Pose && m_shaper.HasLimits());
+    return m_shaper.HasLimits() || (front.kind == Kind::Pose && m_bCoalesce);
 }
 
 CLinkWriter::outgoing CLinkWriter::Prepare(const item& front)
 {
+    if (front.kind == Kind::Servo)
+        return PrepareServo(front);
     outgoing out;
     if (front.kind != Kind::Pose) {
         out.bytes = front.bytes;
@@ -341,6 +406,21 @@ CLinkWriter::outgoing CLinkWriter::Prepare(const item& front)
     }
     out.bytes = values == target ? front.bytes : FormatBatch(values);
     out.pose = writtenPose{true, values, front.nTag, out.bLastOfItem};
+    return out;
+}
+
+CLinkWriter::outgoing CLinkWriter::PrepareServo(const item& front)
+{
+    outgoing out;
+    out.nServoValue = front.nValue;
+    if (!m_shaper.HasLimits()) {
+        out.bytes = front.bytes;
+        return out;
+    }
+    out.nServoValue = m_shaper.StepOne(front.nServo, front.nValue, StepSeconds());
+    out.bShaped = true;
+    out.bLastOfItem = out.nServoValue == front.nValue;
+    out.bytes = FormatCommand(front.nServo, out.nServoValue);
     return out;
 }
 

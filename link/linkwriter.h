@@ -45,9 +45,10 @@ struct writtenPose {
 // replaces it: the machine always gets the newest pose, at most about two
 // batches behind the user, and the last pose of a motion is always sent.
 //
-// Raw bytes (single commands, the communication test's text) are never
-// replaced and never held back: they go out as soon as everything before
-// them has. Nothing is ever written inside another item, and items keep the
+// Raw bytes (the communication test's text) are never replaced and never
+// held back: they go out as soon as everything before them has. A single
+// servo's command (the servo tester's) is raw bytes too while there are no
+// limits. Nothing is ever written inside another item, and items keep the
 // order in which they were handed over.
 //
 // With coalescing off, every pose is written in order as soon as
@@ -69,6 +70,12 @@ struct writtenPose {
 // ramp what Finish gives the queue: without pacing, its steps are still
 // spaced by line time.
 //
+// A single servo's command is shaped as a pose is: a target for that servo
+// alone, ramped to in steps of one command, each paced and standing for one
+// batch's line time as a pose's step does, so the servo moves no faster
+// than a pose would move it; a newer command for the same servo replaces
+// the target. The other servos keep their values and their motion.
+//
 // Halt is the emergency stop: it drops everything not yet begun on the line,
 // a ramp included, and refuses new items until Resume. A write in progress
 // is finished, never cut: the machine would take half a command and the
@@ -77,8 +84,10 @@ struct writtenPose {
 // keeps a halt as it is: only the owner lifts it.
 //
 // Threads: Queue*, WriteAndWait, Halt, Resume, Halted, SetShaping,
-// SetLastSentValues, LastWrittenPose and Stats may be called from any
-// thread; Halt never waits for the line. Start, Finish, WaitIdle and
+// SetLastSentValues, LastWrittenPose, ServoRamps and Stats may be called
+// from any thread; Halt never waits for the line. The owner's thread, which
+// also handles the emergency stop, never waits for the line longer than
+// kOwnerWait: not for room in the queue, not for its own bytes. Start, Finish, WaitIdle and
 // WaitIdleFor belong to the owner of the link (the user-interface thread).
 // The line's write function is called on the writer's thread only, with no
 // lock of the writer held.
@@ -94,6 +103,8 @@ public:
     // room, as a full kernel queue always did; only reached when the line
     // is stuck or coalescing is off.
     static constexpr std::size_t kMaxQueuedBytes = 64 * 1024;
+    // The longest the owner's thread waits for the line.
+    static constexpr std::chrono::milliseconds kOwnerWait{100};
 
     CLinkWriter(LineWrite write, LineQueue queued, unsigned nBytesPerSecond);
     ~CLinkWriter();
@@ -101,7 +112,8 @@ public:
     CLinkWriter(const CLinkWriter&) = delete;
     CLinkWriter& operator=(const CLinkWriter&) = delete;
 
-    // The link has opened: take items from now on.
+    // The link has opened: take items from now on. The calling thread
+    // becomes the owner.
     void Start(bool bCoalesce);
     // The link is about to close: take nothing more, send what is queued
     // (only the newest of poses that follow each other) without
@@ -117,10 +129,16 @@ public:
     // item when that is an unwritten pose and coalescing is on. The tag comes
     // back with LastWrittenPose. False when the link is closed or halted.
     bool QueuePose(const std::string& batch, std::uint64_t nTag = 0);
-    // Raw bytes, in order; false when the link is closed or halted.
+    // Raw bytes, in order; false when the link is closed or halted, or when
+    // the owner found no room within kOwnerWait.
     bool QueueBytes(const std::string& bytes);
+    // One servo's command "(m" digit three digits ")", in order; shaped
+    // while limits are set (anything else is raw bytes). False as QueueBytes.
+    bool QueueServoCommand(const std::string& command);
     // Raw bytes, in order; waits until they are written. False when the link
-    // is closed or halted, the write failed, or a halt dropped them.
+    // is closed or halted, the write failed, or a halt dropped them; on the
+    // owner's thread also when they are not written within kOwnerWait (they
+    // stay queued, in their place).
     bool WriteAndWait(const std::string& bytes);
 
     // Drops everything not yet begun on the line and refuses new items until
@@ -134,6 +152,9 @@ public:
     // Where the machine is, for a ramp before anything was written.
     void SetLastSentValues(const std::array<int, 6>& values);
     writtenPose LastWrittenPose() const;
+    // Where each servo stands while a shaped single command for it is still
+    // on its way: the value it was last sent; -1 for every other servo.
+    std::array<int, 6> ServoRamps() const;
 
     linkStats Stats() const;
 
@@ -143,13 +164,15 @@ private:
         bool bDone = false;
         bool bWritten = false;
     };
-    enum class Kind { Pose, Bytes };
+    enum class Kind { Pose, Bytes, Servo };
     struct item {
         std::string bytes;
         Kind kind = Kind::Bytes;
         std::uint64_t nTag = 0;
         std::shared_ptr<completion> done;
         std::uint64_t nSerial = 0;  // tells a ramp's item from one that replaced it
+        int nServo = -1;            // Servo: the servo (0 to 5) and its target
+        int nValue = 0;
     };
     // What goes on the line for the item at the front of the queue.
     struct outgoing {
@@ -157,15 +180,23 @@ private:
         bool bLastOfItem = true;    // else a ramp step: the item stays queued
         bool bShaped = false;
         writtenPose pose;           // valid for a pose that parsed
+        int nServoValue = -1;       // what a single servo's command sends it
     };
     using Clock = std::chrono::steady_clock;
 
     bool Queue(item next);
+    // Waits for the condition, on the owner's thread for at most kOwnerWait;
+    // caller holds m_mutex through lock.
+    template <typename Condition>
+    bool WaitAsCaller(std::unique_lock<std::mutex>& lock, Condition condition);
+    // Whether next replaces the last queued item; caller holds m_mutex.
+    bool Replaces(const item& next) const;
     void Run();
     // Whether the front item waits for its pacing slot; caller holds m_mutex.
     bool Paced(const item& front) const;
     // Takes the next step of a shaped pose; caller holds m_mutex.
     outgoing Prepare(const item& front);
+    outgoing PrepareServo(const item& front);
     // Seconds of line time between the last batch and one written now.
     // The time one ramp step stands for: one batch on the line.
     double StepSeconds() const;
@@ -186,6 +217,7 @@ private:
     bool m_bStop = false;
     bool m_bInFlight = false;
     bool m_bHalted = false;
+    std::thread::id m_owner;                   // the thread that started the link
     std::deque<item> m_queue;
     std::uint64_t m_nNextSerial = 1;
     std::size_t m_nQueuedBytes = 0;

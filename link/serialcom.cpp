@@ -166,6 +166,7 @@ bool CSerialCom::OpenPort(int nPort)
     // Published only now, so no writer sees a half-configured port.
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> stateLock(m_stateMutex);
         m_hPort.store(fd);
         m_nPort = n;
         m_szName = name;
@@ -197,13 +198,14 @@ void CSerialCom::ClosePort()
 
 bool CSerialCom::CloseLocked()
 {
-    const bool bWasOpen = m_nPort != 0;
     const int fd = m_hPort.exchange(-1);
     if (fd >= 0) {
         // A reader still waiting on the descriptor finishes first.
         std::lock_guard<std::mutex> readLock(m_readMutex);
         CloseDevice(fd);
     }
+    std::lock_guard<std::mutex> stateLock(m_stateMutex);
+    const bool bWasOpen = m_nPort != 0;
     m_nPort = 0;
     m_szName = kClosedName;
     return bWasOpen && fd >= 0;
@@ -216,7 +218,7 @@ bool CSerialCom::IsOpen() const
 
 std::string CSerialCom::GetPortName() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     return m_szName;
 }
 
@@ -228,6 +230,11 @@ bool CSerialCom::WriteBytes(const char* pBytes, std::size_t nCount)
 bool CSerialCom::QueueBytes(const char* pBytes, std::size_t nCount)
 {
     return m_writer.QueueBytes(std::string(pBytes, nCount));
+}
+
+bool CSerialCom::QueueServoCommand(const std::string& command)
+{
+    return m_writer.QueueServoCommand(command);
 }
 
 bool CSerialCom::QueueBatch(const std::string& batch, std::uint64_t nTag)
@@ -263,6 +270,11 @@ void CSerialCom::SetLastSentValues(const std::array<int, 6>& values)
 writtenPose CSerialCom::LastWrittenPose() const
 {
     return m_writer.LastWrittenPose();
+}
+
+std::array<int, 6> CSerialCom::ServoRamps() const
+{
+    return m_writer.ServoRamps();
 }
 
 linkStats CSerialCom::LineStats() const
@@ -408,7 +420,7 @@ int CSerialCom::ChoosePort(int nPort) const
 
 void CSerialCom::SetPollTimerHook(std::function<void(bool bRunning)> hook)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     m_pollTimerHook = std::move(hook);
 }
 
@@ -416,7 +428,7 @@ void CSerialCom::CallPollTimerHook(bool bRunning)
 {
     std::function<void(bool)> hook;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_stateMutex);
         hook = m_pollTimerHook;
     }
     if (hook)

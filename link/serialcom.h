@@ -31,12 +31,16 @@
 //    queue written by one thread of its own, so a 42-byte servo batch is
 //    never split or mixed with other bytes, and pose batches are paced to
 //    what the line can carry, the newest pose replacing one that waits.
-//  - QueueBatch, QueueBytes, WriteBytes, WriteByte, LineStats,
-//    IsOpen, HaltLine, ResumeLine, LineHalted, SetShaping, SetLastSentValues
-//    and LastWrittenPose may be called from any thread at the same time (user
-//    interface, joystick, playback). QueueBatch, QueueBytes and
-//    HaltLine never wait for the line; WriteBytes waits until its own bytes
-//    are written.
+//  - QueueBatch, QueueBytes, QueueServoCommand, WriteBytes, WriteByte,
+//    LineStats, IsOpen, HaltLine, ResumeLine, LineHalted, SetShaping,
+//    SetLastSentValues, LastWrittenPose and ServoRamps may be called from any
+//    thread at the same time (user interface, joystick, playback). QueueBatch,
+//    QueueBytes, QueueServoCommand and HaltLine never wait for the line;
+//    WriteBytes waits until its own bytes are written.
+//  - The user-interface thread, which opened the link, never waits for the
+//    line longer than CLinkWriter::kOwnerWait (a line that takes nothing
+//    leaves its bytes queued or refuses them), and nothing it asks for the
+//    link's state (GetPortName, IsOpen) waits for a write in progress.
 //  - A halt outlives closing and opening the link: only ResumeLine lifts it.
 //  - NativeHandle belongs to the user-interface thread: the main frame
 //    watches the descriptor for arriving bytes. The descriptor is only
@@ -85,9 +89,13 @@ public:
     // every following move. Writing to a closed link returns false silently.
     bool WriteBytes(const char* pBytes, std::size_t nCount);
     bool WriteByte(char byte);
-    // Hands bytes to the writer without waiting (single-servo commands):
-    // false only when the link is closed. A failed write is reported as above.
+    // Hands bytes to the writer without waiting: false when the link is
+    // closed or halted, or when the user-interface thread found no room. A
+    // failed write is reported as above.
     bool QueueBytes(const char* pBytes, std::size_t nCount);
+    // The same for one servo's command (the servo tester's), which the
+    // limits of SetShaping ramp as they ramp a pose.
+    bool QueueServoCommand(const std::string& command);
     // Hands a whole pose batch to the writer without waiting; with "COM"
     // "coalesce" not 0 (the default) a newer pose replaces it while it waits
     // for the line. The tag comes back with LastWrittenPose. False only when
@@ -108,8 +116,11 @@ public:
     // Where the machine is (the model's servo values when the link opens),
     // for the first ramp before this program wrote anything.
     void SetLastSentValues(const std::array<int, 6>& values);
-    // The pose the machine last received.
+    // The pose the machine last received, single servos' commands included.
     writtenPose LastWrittenPose() const;
+    // Where each servo stands while the limits ramp a single command for it:
+    // the value it was last sent; -1 for every other servo.
+    std::array<int, 6> ServoRamps() const;
 
     // Waits up to 100 ms for one byte; true only when one arrived.
     bool ReadByte(char& byte);
@@ -150,11 +161,14 @@ private:
     int m_nPort;                // 1 to 32 while open; 0 while closed
     std::string m_szName;       // "COM?" while closed
 
-    // Serialises writes and every change of the three fields above.
+    // Serialises writes and closing the device; held for a whole write.
     mutable std::mutex m_mutex;
     // Held by a reader while it waits on the descriptor, so a writer that
     // closes the link never closes it under the reader. Order: m_mutex first.
     std::mutex m_readMutex;
+    // Guards m_nPort, m_szName and the hook; never held across a write, so
+    // asking for the port's name never waits for the line. Order: last.
+    mutable std::mutex m_stateMutex;
     std::function<void(bool)> m_pollTimerHook;
     // Set while ClosePort breaks off a write the line does not take.
     std::atomic<bool> m_bAbortWrite{false};

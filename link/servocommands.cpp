@@ -35,7 +35,7 @@ void SendServo(CSerialCom& link, const CServo& servo)
     if (!link.IsOpen())
         return;
     const std::string command = FormatServoCommand(servo);
-    link.QueueBytes(command.data(), command.size());
+    link.QueueServoCommand(command);
 }
 
 bool SendAllServos(CSerialCom& link)

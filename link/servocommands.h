@@ -37,7 +37,8 @@ std::string FormatServoCommand(const CServo& servo);
 int BuildServoBatch(std::string& batch);
 
 // Hands one servo's command to the link while it is open, after everything
-// handed over before it; nothing when closed. Never waits for the line.
+// handed over before it; nothing when closed. Never waits for the line. With
+// speed limits the link ramps the servo to it as it ramps a pose.
 void SendServo(CSerialCom& link, const CServo& servo);
 
 // While the link is open: computes the six angles and hands the batch to the

@@ -65,19 +65,32 @@ CServoShaper::Values CServoShaper::LastValues() const
     return values;
 }
 
+bool CServoShaper::IsKnown(int nServo) const
+{
+    return nServo >= 0 && nServo < static_cast<int>(m_servos.size()) && m_servos[static_cast<std::size_t>(nServo)].bKnown;
+}
+
 CServoShaper::Values CServoShaper::Step(const Values& target, double fSeconds)
 {
     Values next{};
-    for (std::size_t i = 0; i < next.size(); ++i) {
-        const bool bKnown = m_servos[i].bKnown;
-        const int nBefore = m_servos[i].nValue;
-        next[i] = StepServo(m_servos[i], m_rates[i], target[i], fSeconds);
-        if (bKnown) {
-            KeepWithinSpeed(m_servos[i], m_rates[i], nBefore, fSeconds);
-            next[i] = m_servos[i].nValue;
-        }
-    }
+    for (std::size_t i = 0; i < next.size(); ++i)
+        next[i] = StepOne(static_cast<int>(i), target[i], fSeconds);
     return next;
+}
+
+int CServoShaper::StepOne(int nServo, int nTarget, double fSeconds)
+{
+    if (nServo < 0 || nServo >= static_cast<int>(m_servos.size()))
+        return nTarget;
+    servoState& servo = m_servos[static_cast<std::size_t>(nServo)];
+    const servoRate& rate = m_rates[static_cast<std::size_t>(nServo)];
+    const bool bKnown = servo.bKnown;
+    const int nBefore = servo.nValue;
+    const int nValue = StepServo(servo, rate, nTarget, fSeconds);
+    if (!bKnown)
+        return nValue;
+    KeepWithinSpeed(servo, rate, nBefore, fSeconds);
+    return servo.nValue;
 }
 
 void CServoShaper::KeepWithinSpeed(servoState& servo, const servoRate& rate, int nBefore, double fSeconds)

@@ -50,10 +50,14 @@ public:
     void Stop();
     // Values last sent; meaningful only for known servos.
     Values LastValues() const;
+    bool IsKnown(int nServo) const;
 
     // The values to send now, dt seconds after the last ones, on the way to
     // the target; they become the last values.
     Values Step(const Values& target, double fSeconds);
+    // The same for servo n (0 to 5) alone, toward its single command's
+    // target; the other servos keep their values and their motion.
+    int StepOne(int nServo, int nTarget, double fSeconds);
 
 private:
     struct servoState {

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 
 #include <QAbstractButton>
@@ -83,9 +86,10 @@ protected:
         ASSERT_TRUE(Dialog().isVisible());
         WaitForRefreshes();
     }
-    void WaitForRefreshes()
+    void WaitForRefreshes() { WaitForTicks(Dialog(), "timer103"); }
+    void WaitForTicks(QWidget& dialog, const char* name)
     {
-        auto* timer = Dialog().findChild<QTimer*>(QStringLiteral("timer103"));
+        auto* timer = dialog.findChild<QTimer*>(QString::fromLatin1(name));
         ASSERT_NE(timer, nullptr);
         int ticks = 0;
         auto connection = QObject::connect(timer, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -197,6 +201,46 @@ TEST_F(ConnectionDialogTest, TheTestTextGoesOutByteByByteAndTheAnswerShowsIn1011
     EXPECT_EQ(Text(Dialog(), 1011), "");
 }
 
+// The controller on COM1 stops reading while a long write is on the line.
+// The connection dialog's "&Send" and the servo tester's refreshes go on
+// without waiting for the line, and Pause drops the text that waits: when
+// the line flows again, the machine never gets it.
+TEST_F(ConnectionDialogTest, OnALineThatTakesNothingTheDialogsGoOnAndPauseDropsTheText)
+{
+    OpenDialog();
+    Port(0)->click();
+    ASSERT_TRUE(m_ports[1]->WaitForBatches(1, 10s));
+    Frame().OnCommand(ID_CONTROL_SERVOTESTER);
+    CDlgStrgServoTester& tester = Frame().m_dlgStrgServoTester;
+    ASSERT_TRUE(tester.isVisible());
+    CSerialCom& link = m_app->m_serialCom;
+    const std::size_t before = m_ports[1]->ReceivedCount();
+    m_ports[1]->PauseReading(true);
+    const std::string flood(256 * 1024, 'x');  // far beyond the pseudo-terminal's buffer
+    ASSERT_TRUE(link.QueueBytes(flood.data(), flood.size()));
+    ASSERT_TRUE(WaitUntil([&link] { return link.LineStats().nLagMs == 0; })) << "the flood was not taken";
+    {
+        CWatchdog watchdog(30s, "the dialogs on a line that takes nothing");
+        auto* edit = Control<QLineEdit>(Dialog(), 1009);
+        edit->setFocus();
+        QTest::keyClicks(edit, "abc");
+        Control(Dialog(), 1010)->click();
+        WaitForTicks(tester, "timer101");
+        Tap(Qt::Key_Pause);
+        EXPECT_TRUE(m_app->MotionCore().IsStopped());
+        EXPECT_TRUE(link.LineHalted());
+    }
+
+    m_ports[1]->PauseReading(false);
+    ASSERT_TRUE(m_ports[1]->WaitForReceived(before + flood.size(), 20s));
+    Frame().ReleaseEmergencyStop(false);
+    const std::string marker = "<released>";
+    ASSERT_TRUE(link.QueueBytes(marker.data(), marker.size()));
+    ASSERT_TRUE(m_ports[1]->WaitForReceived(before + flood.size() + marker.size(), 20s));
+    EXPECT_EQ(m_ports[1]->Received().substr(before), flood + marker);
+    EXPECT_EQ(m_box.Count(), 0u);
+}
+
 TEST_F(ConnectionDialogTest, StartUpBoxWritesConnect)
 {
     OpenDialog();
@@ -215,7 +259,9 @@ class ServoTesterTest : public CLinkedAppFixture {
 protected:
     void SetUp() override
     {
-        CopyDemo();
+        CopyDemo(m_bLimits);
+        if (m_bLimits)
+            ASSERT_TRUE(m_controller.Start(CVirtualController::kLineSpeed));
         ASSERT_TRUE(StartWithController());
         Frame().OnCommand(ID_CONTROL_SERVOTESTER);
         ASSERT_TRUE(Tester().isVisible());
@@ -241,9 +287,62 @@ protected:
         }
         return true;
     }
+
+    bool m_bLimits = false;  // the demo's section "limits", the controller at line speed
+};
+
+class LimitedServoTesterTest : public ServoTesterTest {
+protected:
+    LimitedServoTesterTest() { m_bLimits = true; }
+
+    // Drags slider 25 to the position in one move and waits until servo 2's
+    // ramp has ended on its command; returns that command.
+    std::string DragServo2(int nPosition, std::set<std::string>& shownTexts)
+    {
+        Slider(25)->setSliderPosition(nPosition);
+        const std::string command = FormatServoCommand(*FindServo(2));
+        EXPECT_TRUE(WaitUntil([&] {
+            shownTexts.insert(AngleText(2));
+            return m_controller.Received().ends_with(command) && m_app->m_serialCom.ServoRamps()[1] == -1;
+        }, 20s));
+        return command;
+    }
 };
 
 }  // namespace
+
+// With the limits on, slider 25 dragged from the top to the bottom in one
+// quick move: the machine gets servo 2's commands as a ramp, no step beyond
+// the speed limit in a batch's time, ending on the new angle, and the text
+// below the slider shows the machine's way there.
+TEST_F(LimitedServoTesterTest, AQuickDragArrivesAsARampWithinTheSpeedLimitAndShowsInTheTester)
+{
+    ASSERT_TRUE(WaitUntil([this] { return SlidersFollowServos(); }, 10s));
+    std::set<std::string> shown;
+    const std::string top = DragServo2(0, shown);
+    const std::size_t before = m_controller.ReceivedCount();
+    shown.clear();
+    DragServo2(190, shown);
+    EXPECT_TRUE(WaitUntil([this] { return AngleText(2) == "0"; }, 10s)) << AngleText(2);
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& text) {
+        const int angle = std::atoi(text.c_str());
+        return angle > 0 && angle < 180;
+    })) << "the ramp never showed";
+
+    const float unitsPerDegree = std::fabs(FindServo(2)->m_fAngleFactor) / 90.0f;
+    const double unitsPerSecond = m_app->MotionCore().Limits().speed[1] * unitsPerDegree;
+    const int allowed = static_cast<int>(std::floor(unitsPerSecond * kServoBatchLength / CSerialCom::kLineBytesPerSecond));
+    const std::string wire = m_controller.Received().substr(before);
+    ASSERT_EQ(wire.size() % kServoCommandLength, 0u) << wire;
+    ASSERT_GE(wire.size(), 3u * kServoCommandLength) << "not a ramp: " << wire;
+    int previous = std::atoi(top.substr(3, 3).c_str());
+    for (std::size_t at = 0; at < wire.size(); at += kServoCommandLength) {
+        ASSERT_EQ(wire.substr(at, 3), "(m1") << wire;
+        const int value = std::atoi(wire.substr(at + 3, 3).c_str());
+        EXPECT_LE(std::abs(value - previous), allowed) << "from " << previous << " to " << value;
+        previous = value;
+    }
+}
 
 TEST_F(ServoTesterTest, ASliderStepSendsOneCommandForItsServo)
 {

@@ -59,6 +59,17 @@ protected:
         ASSERT_TRUE(m_link.OpenPort(1));
     }
 
+    // The link open to a controller that has stopped reading, with m_flood
+    // on the line, far beyond the pseudo-terminal's buffer: the line takes
+    // nothing more and the writer waits in the middle of a write.
+    void OpenStuck(bool bCoalesce)
+    {
+        Open(bCoalesce, 0);
+        m_controller.PauseReading(true);
+        ASSERT_TRUE(m_link.QueueBytes(m_flood.data(), m_flood.size()));
+        ASSERT_TRUE(WaitUntil([this] { return m_link.LineStats().nLagMs == 0; })) << "the flood was not taken";
+    }
+
     // Moves the platform along a smooth path at the given rate, as a held
     // key, the joystick or a playback does. Returns when the last move is made.
     void Flood(int nMovesPerSecond, std::chrono::milliseconds duration)
@@ -123,6 +134,7 @@ protected:
     notingOutput m_output{m_link, m_requested};
     CMotionCore m_core{&m_output};
     Clock::time_point m_lastRequest{};
+    const std::string m_flood = std::string(256 * 1024, 'x');
 };
 
 struct floodCase {
@@ -467,6 +479,123 @@ INSTANTIATE_TEST_SUITE_P(
                       shapedCase{"EachPoseInOrder", false, servoRate{100, 0}, Known::FirstPose, {180, 40}}),
     [](const ::testing::TestParamInfo<shapedCase>& info) { return std::string(info.param.name); });
 
+namespace {
+
+struct servoCommandCase {
+    const char* name;
+    servoRate rate;
+    bool bStartKnown;          // else the writer has never sent servo 1 anything
+    std::vector<int> targets;  // of servo 1, handed over at once
+    bool bRamp;                // else the last target goes out as it is
+    int nHighest;              // of a ramp: no value above it
+};
+
+class ShapedServoCommand : public LinkWriterTest, public ::testing::WithParamInterface<servoCommandCase> {};
+
+void PrintTo(const servoCommandCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The values of servo 1's commands on the wire; false when anything else is there.
+bool Servo1Values(const std::string& wire, std::vector<int>& values)
+{
+    if (wire.size() % kServoCommandLength != 0)
+        return false;
+    for (std::size_t at = 0; at < wire.size(); at += kServoCommandLength) {
+        const int value = std::atoi(wire.substr(at + 3, 3).c_str());
+        if (wire.substr(at, kServoCommandLength) != ServoCommandText(1, value))
+            return false;
+        values.push_back(value);
+    }
+    return true;
+}
+
+}  // namespace
+
+// The servo tester's single commands for servo 1 from 20, at the real line
+// speed: with limits each arrives as a ramp of single commands, no step
+// further than the speed allows in a batch's time, and the newest target
+// replaces one not yet reached; while on the way, the link tells where the
+// servo stands. Without limits, or from an unknown start, the command goes
+// out as it is.
+TEST_P(ShapedServoCommand, RampsLikeAPoseAndEndsOnTheLastTarget)
+{
+    const servoCommandCase& c = GetParam();
+    Open(true, CVirtualController::kLineSpeed);
+    m_link.SetShaping(AllServos(c.rate));
+    if (c.bStartKnown)
+        m_link.SetLastSentValues({20, 20, 20, 20, 20, 20});
+    for (int target : c.targets)
+        ASSERT_TRUE(m_link.QueueServoCommand(ServoCommandText(1, target)));
+    const int last = c.targets.back();
+    if (c.bRamp) {
+        ASSERT_TRUE(WaitUntil([&] {
+            const int standing = m_link.ServoRamps()[1];
+            return standing > 20 && standing < last;
+        })) << "the ramp was not reported on its way";
+        EXPECT_EQ(m_link.ServoRamps()[0], -1);
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return m_controller.Received().ends_with(ServoCommandText(1, last)) && m_link.ServoRamps()[1] == -1;
+    }));
+
+    std::vector<int> values;
+    ASSERT_TRUE(Servo1Values(m_controller.Received(), values)) << m_controller.Received();
+    if (!c.bRamp) {
+        EXPECT_EQ(values, std::vector<int>{last});
+        return;
+    }
+    const double fStepSeconds = double(kServoBatchLength) / CVirtualController::kLineSpeed;
+    const int allowed = static_cast<int>(std::max(1.0, std::floor(c.rate.fSpeed * fStepSeconds)));
+    ASSERT_GE(values.size(), 3u);
+    int previous = 20;
+    for (int value : values) {
+        EXPECT_LE(std::abs(value - previous), allowed) << "from " << previous << " to " << value;
+        EXPECT_LE(value, c.nHighest);
+        previous = value;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Line, ShapedServoCommand,
+    ::testing::Values(servoCommandCase{"NoLimitsAsItIs", servoRate{}, true, {180}, false, 180},
+                      servoCommandCase{"UnknownStartAsItIs", servoRate{100, 0}, false, {180}, false, 180},
+                      servoCommandCase{"Speed", servoRate{100, 0}, true, {180}, true, 180},
+                      servoCommandCase{"SpeedAndAcceleration", servoRate{100, 200}, true, {180}, true, 180},
+                      servoCommandCase{"NewerTargetReplaces", servoRate{100, 0}, true, {180, 40}, true, 40}),
+    [](const ::testing::TestParamInfo<servoCommandCase>& info) { return std::string(info.param.name); });
+
+// A line that takes nothing, with coalescing off so that poses pile up: the
+// owner's thread, which also takes the emergency stop's key, still gets the
+// port's name at once, is refused instead of waiting for room, and does not
+// wait for its own bytes, which keep their place.
+TEST_F(LinkWriterTest, TheOwnerNeverWaitsForALineThatTakesNothing)
+{
+    OpenStuck(false);
+    // Should a call wait for the line after all, the line flows again at the
+    // hang timeout, and the test fails instead of hanging.
+    std::promise<void> stuckOver;
+    std::future<bool> hung = std::async(std::launch::async, [this, over = stuckOver.get_future()] {
+        const bool bHung = over.wait_for(kHangTimeout) != std::future_status::ready;
+        m_controller.PauseReading(false);
+        return bHung;
+    });
+
+    EXPECT_EQ(m_link.GetPortName(), "COM1");
+    EXPECT_FALSE(m_link.WriteBytes("abc", 3)) << "written on a line that takes nothing";
+    std::size_t nQueued = 0;
+    while (nQueued * kServoBatchLength <= 2 * CLinkWriter::kMaxQueuedBytes && m_link.QueueBatch(UniformBatch(50)))
+        ++nQueued;
+    EXPECT_LT(nQueued * kServoBatchLength, 2 * CLinkWriter::kMaxQueuedBytes) << "never refused";
+    stuckOver.set_value();
+    EXPECT_FALSE(hung.get()) << "the owner waited for the line";
+
+    ASSERT_TRUE(m_controller.WaitForReceived(m_flood.size() + 3 + nQueued * kServoBatchLength, kHangTimeout));
+    EXPECT_EQ(m_controller.Received().substr(m_flood.size(), 3), "abc");
+    EXPECT_EQ(m_controller.BatchCount(), nQueued);
+}
+
 // The emergency stop during a ramp: the batch being written is the last the
 // machine gets (a marker written after the resume follows it directly),
 // every write is refused while halted, and the next ramp starts where the
@@ -516,11 +645,8 @@ TEST_F(LinkWriterTest, HaltStopsARampAfterTheBatchBeingWritten)
 // whole, and lasts until resumed, across closing and opening the link.
 TEST_F(LinkWriterTest, HaltNeverWaitsForTheLine)
 {
-    Open(true, 0);
-    m_controller.PauseReading(true);
-    const std::string flood(256 * 1024, 'x');  // far beyond the pseudo-terminal's buffer
-    ASSERT_TRUE(m_link.QueueBytes(flood.data(), flood.size()));
-    ASSERT_TRUE(WaitUntil([this] { return m_link.LineStats().nLagMs == 0; })) << "the flood was not taken";
+    OpenStuck(true);
+    const std::string& flood = m_flood;
     const std::string text(960, 't');  // a second of line time waiting behind it
     std::future<bool> waiting =
         std::async(std::launch::async, [&] { return m_link.WriteBytes(text.data(), text.size()); });

@@ -8,15 +8,20 @@
 // Servo batches as the wire carries them, for tests that write or read the
 // link's bytes themselves.
 
+// One servo's command, servo 0 to 5: "(m1105)".
+inline std::string ServoCommandText(int servo, int value)
+{
+    char command[16];
+    std::snprintf(command, sizeof command, "(m%d%03d)", servo, value);
+    return command;
+}
+
 // A pose batch with all six servos at one value: "(m0v)(m1v)...(m5v)".
 inline std::string UniformBatch(int value)
 {
     std::string out;
-    for (int servo = 0; servo < 6; ++servo) {
-        char command[16];
-        std::snprintf(command, sizeof command, "(m%d%03d)", servo, value);
-        out += command;
-    }
+    for (int servo = 0; servo < 6; ++servo)
+        out += ServoCommandText(servo, value);
     return out;
 }
 
