@@ -43,6 +43,11 @@ heldPose CLinkMotionOutput::HaltLine()
     return held;
 }
 
+void CLinkMotionOutput::InterruptLine()
+{
+    m_link.HaltLine();
+}
+
 void CLinkMotionOutput::ResumeLine()
 {
     m_link.ResumeLine();

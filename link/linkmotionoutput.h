@@ -16,6 +16,7 @@ public:
     int SendAllServos(std::uint64_t nTag) override;
     void SendServoGroup(std::uint64_t nTag) override;
     heldPose HaltLine() override;
+    void InterruptLine() override;
     void ResumeLine() override;
 
 protected:

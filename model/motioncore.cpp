@@ -44,6 +44,7 @@ CMotionCore::~CMotionCore()
 void CMotionCore::SetOutput(IMotionOutput* pOutput)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> outputLock(m_outputMutex);
     m_pOutput = pOutput;
 }
 
@@ -378,6 +379,11 @@ motionSnapshot CMotionCore::Snapshot() const
 
 void CMotionCore::EmergencyStop()
 {
+    {
+        std::lock_guard<std::mutex> outputLock(m_outputMutex);
+        if (m_pOutput)
+            m_pOutput->InterruptLine();
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bStopped.load())

@@ -231,6 +231,9 @@ private:
 
     mutable std::mutex m_mutex;  // one whole move; guards the model and everything below
     IMotionOutput* m_pOutput = nullptr;
+    // Also guards m_pOutput, for the stop's first step, which must not wait
+    // for m_mutex. Taken after m_mutex, or alone.
+    std::mutex m_outputMutex;
     motionLimits m_limits;
     std::uint64_t m_nNextTag = 1;
     // The poses handed to the link lately, so the stop can find the one the

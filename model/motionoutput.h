@@ -48,6 +48,10 @@ public:
     // The emergency stop: drop everything that has not started on the line,
     // refuse everything new, and tell what the machine last received.
     virtual heldPose HaltLine() { return {}; }
+    // The first step of the stop, taken before the core's lock: a mover that
+    // holds the lock while it waits for room on a stuck line is woken and
+    // refused, so the stop never waits for the line. Called from any thread.
+    virtual void InterruptLine() {}
     // The emergency stop was released: the line takes poses again.
     virtual void ResumeLine() {}
     // What the drawing shows has changed. Called without the lock; asks for

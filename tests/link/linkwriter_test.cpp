@@ -596,6 +596,36 @@ TEST_F(LinkWriterTest, TheOwnerNeverWaitsForALineThatTakesNothing)
     EXPECT_EQ(m_controller.BatchCount(), nQueued);
 }
 
+// A mover on a worker thread (the joystick, a playback) waits for room on a
+// line that takes nothing while it holds the core's lock: the emergency stop
+// from the owner's thread must still get through, and refuse that mover.
+TEST_F(LinkWriterTest, TheStopGetsThroughAMoverThatWaitsForRoom)
+{
+    OpenStuck(false);
+    std::atomic<bool> bDone{false};
+    std::thread mover([this, &bDone] {
+        for (int i = 0; !bDone; ++i)
+            m_core.MoveTo(1, i % 2 ? 1.0f : -1.0f, 21.0f, 0, 0, 0, 0);
+    });
+    // The queue full: the mover's next batch waits for room.
+    const unsigned nFullLagMs = static_cast<unsigned>((CLinkWriter::kMaxQueuedBytes - kServoBatchLength) * 1000 / 960);
+    ASSERT_TRUE(PollUntil([this, nFullLagMs] { return m_link.LineStats().nLagMs >= nFullLagMs; }));
+
+    std::promise<void> stopped;
+    std::future<bool> hung = std::async(std::launch::async, [this, over = stopped.get_future()] {
+        const bool bHung = over.wait_for(kHangTimeout) != std::future_status::ready;
+        m_controller.PauseReading(false);
+        return bHung;
+    });
+    m_core.EmergencyStop();
+    stopped.set_value();
+    EXPECT_FALSE(hung.get()) << "the stop waited for the line";
+    EXPECT_TRUE(m_link.LineHalted());
+    EXPECT_FALSE(m_core.MoveTo(1, 2.0f, 21.0f, 0, 0, 0, 0));
+    bDone = true;
+    mover.join();
+}
+
 // The emergency stop during a ramp: the batch being written is the last the
 // machine gets (a marker written after the resume follows it directly),
 // every write is refused while halted, and the next ramp starts where the

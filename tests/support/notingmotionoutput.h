@@ -79,6 +79,11 @@ public:
             m_pForward->StatusText(text);
     }
     heldPose HaltLine() override { return m_pForward ? m_pForward->HaltLine() : heldPose{}; }
+    void InterruptLine() override
+    {
+        if (m_pForward)
+            m_pForward->InterruptLine();
+    }
     void ResumeLine() override
     {
         if (m_pForward)
