@@ -1,7 +1,9 @@
 #include "dialogs/dataexchange.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 
 #include <QAbstractButton>
@@ -15,6 +17,7 @@
 
 #include "config/messagebox.h"
 #include "config/numbertext.h"
+#include "model/motionlimits.h"
 #include "model/posemath.h"
 
 namespace {
@@ -26,6 +29,12 @@ std::string RangeMessage(const char* kind, const std::string& minimum, const std
 {
     return std::string("Geben Sie eine ") + kind + " zwischen " + minimum + " und " + maximum + " ein.";
 }
+
+// The largest magnitude a field without a range of its own takes: the
+// reach of a desk hexapod in cm, the bound its configuration is read with.
+// Angles, factors, colours and increments all lie far below it; a typed
+// value beyond it is a slip ("1e39" for "1.39").
+constexpr float kLargestFieldValue = kDeskHexapodReach;
 
 // What a control was last given by the exchange: its text and the exact
 // value behind it. Kept on the control, so it goes with it.
@@ -40,6 +49,11 @@ bool IsSpace(char c)
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+bool IsDecimalPoint(char c)
+{
+    return c == '.' || c == ',';
 }
 
 size_t SkipSpace(std::string_view text, size_t i)
@@ -74,6 +88,7 @@ bool ReadLeadingFloat(std::string_view text, float& value)
     // The longest leading decimal number: [sign] digits [. digits] [e [sign] digits],
     // with at least one digit in the mantissa. Only decimal text counts: a
     // dialog field has no business holding "nan" or hexadecimal floats.
+    // The decimal point may be a comma, as a German user types it.
     size_t i = SkipSpace(text, 0);
     const size_t start = i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
@@ -81,7 +96,9 @@ bool ReadLeadingFloat(std::string_view text, float& value)
     const size_t intStart = i;
     i = SkipDigits(text, i);
     bool digits = i > intStart;
-    if (i < text.size() && text[i] == '.') {
+    size_t decimalPoint = std::string_view::npos;
+    if (i < text.size() && IsDecimalPoint(text[i])) {
+        decimalPoint = i - start;
         const size_t fracStart = i + 1;
         const size_t fracEnd = SkipDigits(text, fracStart);
         digits = digits || fracEnd > fracStart;
@@ -97,7 +114,9 @@ bool ReadLeadingFloat(std::string_view text, float& value)
         if (expEnd > j)
             i = expEnd;
     }
-    const std::string number(text.substr(start, i - start));
+    std::string number(text.substr(start, i - start));
+    if (decimalPoint != std::string_view::npos)
+        number[decimalPoint] = '.';
     value = static_cast<float>(strtod_l(number.c_str(), nullptr, CLocale()));
     return true;
 }
@@ -108,7 +127,12 @@ bool ReadLeadingInt(std::string_view text, int& value)
     const size_t start = i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         ++i;
-    if (SkipDigits(text, i) == i)
+    const size_t end = SkipDigits(text, i);
+    if (end == i)
+        return false;
+    // "12,5" or "12.5" is no whole number; read as 12 it would set
+    // something else than what the user meant.
+    if (end < text.size() && IsDecimalPoint(text[end]))
         return false;
     value = ParseInt(text.substr(start));
     return true;
@@ -168,7 +192,7 @@ void CDataExchange::Fail(QWidget* pControl, const std::string& message)
         edit->selectAll();
 }
 
-bool CDataExchange::ReadFloat(QWidget* pControl, float& value)
+bool CDataExchange::ReadFloat(QWidget* pControl, float& value, float fLargest)
 {
     const std::string text = ControlText(pControl);
     const QVariant shownText = pControl->property(kShownText);
@@ -177,7 +201,8 @@ bool CDataExchange::ReadFloat(QWidget* pControl, float& value)
         value = shownValue.value<float>();
         return true;
     }
-    if (ReadLeadingFloat(text, value))
+    // "1e39" is a number as text but infinite as a float.
+    if (ReadLeadingFloat(text, value) && std::fabs(value) <= fLargest)
         return true;
     Fail(pControl, kNoNumber);
     return false;
@@ -196,7 +221,7 @@ void CDataExchange::Float(int nId, float& value, int nDecimals)
         return;
     }
     float read = 0.0f;
-    if (ReadFloat(pControl, read))
+    if (ReadFloat(pControl, read, kLargestFieldValue))
         value = read;
 }
 
@@ -209,8 +234,9 @@ void CDataExchange::Float(int nId, float& value, float fMinimum, float fMaximum)
         Float(nId, value);
         return;
     }
+    // Its range refuses what is not finite, with the range's message.
     float read = 0.0f;
-    if (!ReadFloat(pControl, read))
+    if (!ReadFloat(pControl, read, std::numeric_limits<float>::infinity()))
         return;
     if (!(read >= fMinimum && read <= fMaximum)) {
         m_bOutOfRange = true;

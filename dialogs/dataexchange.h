@@ -8,15 +8,19 @@ class QWidget;
 // The exchange between a dialog's fields and its controls, done the way the
 // windowing services do it, shared by every dialog:
 //  - floats are shown with "%.*g" at precision 6 and read as the longest
-//    leading decimal number after white space, the rest of the text ignored
-//    ("12,5" reads 12 in any locale);
+//    leading decimal number after white space, the rest of the text ignored;
+//    the decimal point may be a comma ("12,5" reads 12.5 in any locale);
+//  - a float field without a range refuses, as no number, a typed value
+//    that is not finite or beyond kDeskHexapodReach in magnitude ("1e39");
+//    a field with a range refuses it as outside the range;
 //  - a float field keeps its exact value while its text is the one shown:
 //    the control remembers the value behind the text it was given, and
 //    reading it back unchanged gives that value, not what the text says.
 //    So a value that goes through a dialog untouched comes back bit for bit,
 //    though its text shows only six digits or is rounded for display;
 //  - integers are shown and read as decimal text (leading white space and a
-//    sign allowed, the rest ignored);
+//    sign allowed, the rest ignored); a number with a decimal point or
+//    comma ("12,5") is no whole number and refused;
 //  - the first field that holds no number shows "Geben Sie eine Zahl ein."
 //    (an integer field "Geben Sie eine ganze Zahl ein."), and a field with a
 //    range that holds a number outside it "Geben Sie eine Zahl zwischen 0
@@ -64,8 +68,10 @@ private:
     std::string ControlText(QWidget* pControl) const;
     void SetControlText(QWidget* pControl, const std::string& text) const;
     void Fail(QWidget* pControl, const std::string& message);
-    // Reads a float field; false when it failed.
-    bool ReadFloat(QWidget* pControl, float& value);
+    // Reads a float field; false when it failed. A typed number larger
+    // than fLargest (or not finite) counts as no number; the value behind
+    // an unchanged text is taken as it is.
+    bool ReadFloat(QWidget* pControl, float& value, float fLargest);
 
     QWidget* m_pDialog;
     bool m_bSaveAndValidate;
@@ -76,4 +82,4 @@ private:
 // The text rules on their own, for code that has no controls.
 std::string FormatDialogFloat(float value);                       // "%.6g"
 bool ReadLeadingFloat(std::string_view text, float& value);     // false: no number
-bool ReadLeadingInt(std::string_view text, int& value);         // false: no number
+bool ReadLeadingInt(std::string_view text, int& value);         // false: no whole number

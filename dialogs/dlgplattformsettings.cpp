@@ -225,12 +225,19 @@ void CDlgPlattformSettings::Slide(int nSlider, bool bEnd)
 {
     const bool bRead = UpdateData(true);
     MoveFromDialog([&] {
-        if (!bEnd && thePlattform && nSlider >= 0 && nSlider < 6) {
-            const float value = SliderValue(nSlider, m_sliderPositions[nSlider]);
-            if (nSlider < 3)
-                m_position[nSlider] = value;
-            else
-                m_orientation[nSlider - 3] = value;
+        if (thePlattform && nSlider >= 0 && nSlider < 6) {
+            // The end of a drag, or a click on the handle that moved
+            // nothing, applies the edits as they stand: a value typed there
+            // goes to the platform, not back to the old one. The slider's
+            // own component is in its edit already, or lies beyond the
+            // slider's end and must stay.
+            if (!bEnd) {
+                const float value = SliderValue(nSlider, m_sliderPositions[nSlider]);
+                if (nSlider < 3)
+                    m_position[nSlider] = value;
+                else
+                    m_orientation[nSlider - 3] = value;
+            }
             thePlattform->SetPosition({m_position[0], m_position[1], m_position[2]});
             thePlattform->SetOrientation({m_orientation[0], m_orientation[1], m_orientation[2]});
         }

@@ -68,7 +68,9 @@ public:
     // be reported a second time.
     void Refresh(bool bRead = true);
     void Apply();
-    // A slider event: bEnd is the end of scrolling (the drag was released).
+    // A slider event: the pose in the six edits, with the slider's component
+    // from its position, goes to the platform. bEnd is the end of scrolling
+    // (a drag or a click on the handle released): the edits go as they stand.
     void Slide(int nSlider, bool bEnd);
     // Shows the pose anew when the platform moved (keys, keypad, a playback)
     // since it was last shown, unless the user is editing a field: a field

@@ -19,8 +19,13 @@ TEST(DataExchangeText, ReadsTheLongestLeadingNumber)
         float value;
     };
     const Case cases[] = {
-        {"12,5", true, 12.0f},  // a decimal comma ends the number in any locale
+        {"12,5", true, 12.5f},  // the German decimal comma, in any locale
         {"12.5", true, 12.5f},
+        {"-0,25 cm", true, -0.25f},
+        {",5", true, 0.5f},
+        {"1,5e2", true, 150.0f},
+        {"12,5,3", true, 12.5f},  // one decimal point; the rest is ignored
+        {"1.5,3", true, 1.5f},
         {"  -3.25xyz", true, -3.25f},
         {"\t+.5", true, 0.5f},
         {"7.", true, 7.0f},
@@ -28,6 +33,7 @@ TEST(DataExchangeText, ReadsTheLongestLeadingNumber)
         {"2e", true, 2.0f},  // an exponent without digits is not part of the number
         {"1.5E-2 mm", true, 0.015f},
         {"", false, 0.0f},
+        {",", false, 0.0f},
         {"abc", false, 0.0f},
         {"-", false, 0.0f},
         {".", false, 0.0f},
@@ -53,9 +59,11 @@ TEST(DataExchangeText, ReadsIntegersAsDecimalText)
         int value;
     };
     const Case cases[] = {
-        {"10", true, 10},     {"  -7", true, -7}, {"+3", true, 3},  {"12.9", true, 12},
-        {"25ms", true, 25},   {"abc", false, 0},  {"", false, 0},   {"-", false, 0},
+        {"10", true, 10},     {"  -7", true, -7}, {"+3", true, 3},  {"25ms", true, 25},
+        {"12 ,5", true, 12},  {"abc", false, 0},  {"", false, 0},   {"-", false, 0},
         {"99999999999", true, 2147483647},
+        // A fraction is no whole number: not 12 silently.
+        {"12,5", false, 0},   {"12.9", false, 0}, {"-3,", false, 0},
     };
     for (const Case& c : cases) {
         int value = -99;
@@ -118,22 +126,31 @@ TEST(DataExchange, ShowsFieldsInTheirControlsAndReadsThemBack)
     d.Edit(1004)->setText("25");
     d.Exchange(true);
     EXPECT_FALSE(d.failed);
-    EXPECT_FLOAT_EQ(d.b, 12.0f);
+    EXPECT_FLOAT_EQ(d.b, 12.5f);
     EXPECT_EQ(d.n, 25);
     EXPECT_EQ(messages.Count(), 0u);
 }
 
+// A text that is no number, a fraction in an integer field, and a float
+// that is not finite or beyond any field's magnitude all count as no number.
 TEST(DataExchange, StopsAtTheFirstFieldWithoutANumber)
 {
+    const char* const kNoNumber = "Geben Sie eine Zahl ein.";
+    const char* const kNoInteger = "Geben Sie eine ganze Zahl ein.";
     struct Case {
         int badId;
+        const char* text;
         const char* message;
     };
     const Case cases[] = {
-        {1002, "Geben Sie eine Zahl ein."},
-        {1004, "Geben Sie eine ganze Zahl ein."},
+        {1002, "abc", kNoNumber},     {1002, "1e39", kNoNumber},   // infinite as a float
+        {1002, "-1e39", kNoNumber},   {1002, "1e30", kNoNumber},   // finite, absurd
+        {1002, "1000,5", kNoNumber},  {1002, "-1001", kNoNumber},  // beyond 10 m
+        {1004, "abc", kNoInteger},    {1004, "12,5", kNoInteger},
+        {1004, "12.5", kNoInteger},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         CFakeMessageBox messages;
         DialogWithEdits d;
         d.dialog.show();
@@ -141,7 +158,7 @@ TEST(DataExchange, StopsAtTheFirstFieldWithoutANumber)
         d.Edit(1002)->setText("8");
         d.Edit(1003)->setText("9");
         d.Edit(1004)->setText("11");
-        d.Edit(c.badId)->setText("abc");
+        d.Edit(c.badId)->setText(c.text);
         d.Exchange(true);
 
         EXPECT_TRUE(d.failed);
@@ -152,8 +169,25 @@ TEST(DataExchange, StopsAtTheFirstFieldWithoutANumber)
         EXPECT_EQ(d.c, c.badId == 1002 ? 3.5f : 9.0f) << "a field after the bad one keeps its old value";
         EXPECT_EQ(d.n, 10);
         EXPECT_EQ(d.dialog.focusWidget(), d.Edit(c.badId));
-        EXPECT_EQ(d.Edit(c.badId)->selectedText(), "abc") << "ready to be typed over";
+        EXPECT_EQ(d.Edit(c.badId)->selectedText().toStdString(), c.text) << "ready to be typed over";
     }
+}
+
+TEST(DataExchange, TakesEveryFiniteValueUpToTheLargestAFieldHolds)
+{
+    const std::pair<const char*, float> cases[] = {
+        {"1000", 1000.0f}, {"-1000", -1000.0f}, {"999,5", 999.5f}, {"1e3", 1000.0f}, {"1e-30", 1e-30f},
+    };
+    CFakeMessageBox messages;
+    for (const auto& [text, value] : cases) {
+        DialogWithEdits d;
+        d.Exchange(false);
+        d.Edit(1002)->setText(text);
+        d.Exchange(true);
+        EXPECT_FALSE(d.failed) << text;
+        EXPECT_FLOAT_EQ(d.b, value) << text;
+    }
+    EXPECT_EQ(messages.Count(), 0u);
 }
 
 // A field whose text is left as it was shown gives back the exact value it
@@ -177,7 +211,9 @@ TEST(DataExchange, AFieldLeftAsShownKeepsItsValueBitForBit)
         {0.1f + 1e-8f, -1, "0.1", nullptr, 0.1f + 1e-8f},
         {-5.142f, 2, "-5.14", "-5.13", -5.13f},
         {1.0f / 3.0f, -1, "0.333333", "0.333333 ", 0.333333f},
-        {6.128f, 2, "6.13", "7,5", 7.0f},
+        {6.128f, 2, "6.13", "7,5", 7.5f},
+        // Beyond what a field takes when typed, but it came from the model.
+        {5000.0f, -1, "5000", nullptr, 5000.0f},
     };
     CFakeMessageBox messages;
     for (const Case& c : cases) {

@@ -2,12 +2,15 @@
 // on a real pseudo-terminal as the machine.
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include "demomodelfixture.h"
@@ -142,10 +145,10 @@ TEST_F(PlattformDialogTest, UpdateAppliesTheEditsAndTheIncrementsReadAsNumbersAr
     m_dialog.OpenWindow();
     const float oldRotation = thePlattform->m_fIncrRotation;
 
-    // A comma ends the number.
+    // A German user's decimal comma.
     Type(m_dialog, CDlgPlattformSettings::IDC_INCR_TRANSLATION, "12,5");
     Update();
-    EXPECT_FLOAT_EQ(thePlattform->m_fIncrTranslation, 12.0f);
+    EXPECT_FLOAT_EQ(thePlattform->m_fIncrTranslation, 12.5f);
     EXPECT_EQ(m_box.Count(), 0u);
 
     // Link point 4 chosen, edited and applied with Enter; the pose typed
@@ -171,11 +174,44 @@ TEST_F(PlattformDialogTest, UpdateAppliesTheEditsAndTheIncrementsReadAsNumbersAr
     Vector3 unchanged;
     thePlattform->GetLocalLinkPoint(3, unchanged);
     EXPECT_EQ(unchanged, point3);
-    EXPECT_FLOAT_EQ(thePlattform->m_fIncrTranslation, 12.0f);
+    EXPECT_FLOAT_EQ(thePlattform->m_fIncrTranslation, 12.5f);
     EXPECT_FLOAT_EQ(thePlattform->m_fIncrRotation, oldRotation);
     // Enter leaves the dialog open.
     EXPECT_TRUE(m_dialog.isVisible());
     EXPECT_TRUE(m_dialog.m_bOpen);
+}
+
+// The link point and the increments are no pose: the core does not check
+// them, the field must.
+TEST_F(PlattformDialogTest, ALinkPointOrIncrementThatIsNotFiniteOrBeyondReachIsRefused)
+{
+    const auto linkPointX = [] {
+        Vector3 point;
+        thePlattform->GetLocalLinkPoint(1, point);
+        return point.x;
+    };
+    const struct {
+        int nField;
+        std::function<float()> value;
+    } fields[] = {
+        {CDlgPlattformSettings::IDC_LINKPOINT_X, linkPointX},
+        {CDlgPlattformSettings::IDC_INCR_TRANSLATION, [] { return thePlattform->m_fIncrTranslation; }},
+        {CDlgPlattformSettings::IDC_INCR_ROTATION, [] { return thePlattform->m_fIncrRotation; }},
+    };
+    for (const auto& field : fields) {
+        for (const char* typed : {"1e39", "-1e39", "1e30"}) {
+            SCOPED_TRACE(std::to_string(field.nField) + " " + typed);
+            CFakeMessageBox box;
+            m_dialog.OpenWindow();
+            const float old = field.value();
+            Type(m_dialog, field.nField, typed);
+            Update();
+            ASSERT_EQ(box.Count(), 1u);
+            EXPECT_EQ(box.Messages()[0].text, "Geben Sie eine Zahl ein.");
+            EXPECT_EQ(field.value(), old);
+            m_dialog.CloseWindow();
+        }
+    }
 }
 
 TEST_F(PlattformDialogTest, ASlideTakesAPoseTypedButNotApplied)
@@ -185,6 +221,48 @@ TEST_F(PlattformDialogTest, ASlideTakesAPoseTypedButNotApplied)
     Slider(B)->setValue(55);
     EXPECT_FLOAT_EQ(thePlattform->GetPosition().x, 3.0f);
     EXPECT_FLOAT_EQ(thePlattform->GetOrientation().y, 5.0f);
+}
+
+// Typed into X without Enter, then a click on the B slider: on its handle
+// (a press and release that moves nothing) or beside it (one page step).
+// Either way the typed X goes to the platform and the machine.
+TEST_F(PlattformDialogTest, AClickOnASliderTakesAPoseTypedButNotApplied)
+{
+    const struct {
+        const char* where;
+        bool bOnHandle;
+    } cases[] = {{"on the handle", true}, {"beside the handle", false}};
+    std::size_t nBatches = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        thePlattform->SetPosition({0, 21, 0});
+        thePlattform->SetOrientation({0, 0, 0});
+        m_dialog.OpenWindow();
+        QLineEdit* x = Control<QLineEdit>(m_dialog, CDlgPlattformSettings::IDC_POSITION_X);
+        x->setFocus();
+        x->selectAll();
+        QTest::keyClicks(x, "3");
+
+        QSlider* b = Slider(B);
+        QStyleOptionSlider option;
+        option.initFrom(b);
+        option.orientation = b->orientation();
+        option.minimum = b->minimum();
+        option.maximum = b->maximum();
+        option.sliderPosition = b->sliderPosition();
+        option.sliderValue = b->value();
+        const QRect handle = b->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, b);
+        const QPoint at = c.bOnHandle ? handle.center() : QPoint(handle.right() + 20, handle.center().y());
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, at);
+
+        EXPECT_FLOAT_EQ(thePlattform->GetPosition().x, 3.0f);
+        EXPECT_EQ(Text(m_dialog, CDlgPlattformSettings::IDC_POSITION_X), "3");
+        const float expectedB = c.bOnHandle ? 0.0f : static_cast<float>(b->pageStep());
+        EXPECT_FLOAT_EQ(thePlattform->GetOrientation().y, expectedB);
+        ExpectBatch(++nBatches);
+        m_dialog.CloseWindow();
+    }
 }
 
 TEST_F(PlattformDialogTest, EscClosesAndReopeningShowsThePlatformAsItIsNow)

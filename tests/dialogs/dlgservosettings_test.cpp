@@ -58,6 +58,27 @@ TEST_F(ServoDialogTest, ALongerLeverRecomputesTheAngleForTheSamePose)
     EXPECT_TRUE(m_dialog.isVisible());
 }
 
+// "1e39" is infinite as a float; a lever of infinite length would be saved
+// and refuse every move after the next start.
+TEST_F(ServoDialogTest, ALeverThatIsNotFiniteOrBeyondReachIsRefused)
+{
+    for (const char* typed : {"1e39", "-1e39", "2000"}) {
+        SCOPED_TRACE(typed);
+        CFakeMessageBox box;
+        m_dialog.OpenWindow();
+        const CServo& servo1 = *FindServoByName("servo1");
+        const float oldLength = servo1.m_fArmLength;
+        Type(m_dialog, CDlgServoSettings::IDC_ARM_LENGTH, typed);
+        QTest::keyClick(&m_dialog, Qt::Key_Return);
+
+        ASSERT_EQ(box.Count(), 1u);
+        EXPECT_EQ(box.Messages()[0].text, "Geben Sie eine Zahl ein.");
+        EXPECT_EQ(servo1.m_fArmLength, oldLength);
+        EXPECT_EQ(Text(m_dialog, CDlgServoSettings::IDC_ARM_LENGTH), FormatDialogFloat(oldLength));
+        m_dialog.CloseWindow();
+    }
+}
+
 TEST_F(ServoDialogTest, ATypedAngleGivesWayToTheComputedOneWhenThePoseIsReachable)
 {
     m_dialog.OpenWindow();
