@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Questions and failure messages to the user go through this interface, so
 // code deep in the model never opens a window itself. The program installs
@@ -29,3 +30,27 @@ void SetMessageBox(IMessageBox* box);
 MessageAnswer ShowMessage(const std::string& text,
                           MessageIcon icon = MessageIcon::Error,
                           MessageButtons buttons = MessageButtons::Ok);
+
+// While one exists on a thread, the messages with only an OK button that the
+// thread shows wait, and are shown in order when it goes: for code that holds
+// a lock the drawing needs while it may report something, since a box waits
+// for the user and the drawing goes on meanwhile. Questions are asked at once.
+class CHeldMessages {
+public:
+    CHeldMessages();
+    ~CHeldMessages();
+
+    CHeldMessages(const CHeldMessages&) = delete;
+    CHeldMessages& operator=(const CHeldMessages&) = delete;
+
+    // ShowMessage's part: the message kept for later.
+    void Hold(const std::string& text, MessageIcon icon);
+
+private:
+    struct heldMessage {
+        std::string text;
+        MessageIcon icon;
+    };
+    std::vector<heldMessage> m_messages;
+    CHeldMessages* m_pOuter;
+};

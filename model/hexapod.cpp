@@ -13,10 +13,13 @@ namespace {
 // A part joins and leaves the lists that every move and every snapshot walk,
 // and a new servo's first angle renews the solution the others answer from:
 // under the core's lock whenever a core exists. Without one (a tool, a test
-// of the model alone) nothing else moves.
+// of the model alone) nothing else moves. A value a part refuses is told
+// once the lock is free again: the box waits for the user, and the drawing
+// takes the lock meanwhile.
 template <typename Change>
 void UnderCoreLock(Change&& change)
 {
+    CHeldMessages held;
     if (CMotionCore* core = theMotionCore)
         core->Edit(change);
     else

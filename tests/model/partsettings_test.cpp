@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "config/messagebox.h"
 #include "fakemessagebox.h"
+#include "model/motioncore.h"
 #include "model/motionlimits.h"
 #include "modelfixture.h"
+#include "support/polluntil.h"
 
 TEST_F(ModelTest, PositionsAndLengthsBeyondTheDesksReachAreRefusedAndTold)
 {
@@ -92,4 +96,46 @@ TEST(MotionLimitsReach, APositionBoundBeyondTheDesksReachIsLeftOutAndNamed)
         "\"z_min\" = \"-2000\" liegt außerhalb von -1000 bis 1000.",
     };
     EXPECT_EQ(problems, expected);
+}
+
+namespace {
+
+// Notes whether another thread could take the core's lock while the box
+// was up, as the drawing of the user-interface thread does meanwhile.
+class CLockCheckingBox : public IMessageBox {
+public:
+    explicit CLockCheckingBox(CMotionCore& core) : m_core(core) { SetMessageBox(this); }
+    ~CLockCheckingBox() override { SetMessageBox(nullptr); }
+
+    MessageAnswer Show(const std::string&, MessageIcon, MessageButtons) override
+    {
+        // Kept, not waited for at the end of Show: a snapshot blocked on a
+        // lock held around Show finishes only after Show has returned.
+        m_snapshots.push_back(std::async(std::launch::async, [this] { m_core.Snapshot(); }));
+        m_freeWhileShown.push_back(m_snapshots.back().wait_for(kHangTimeout) == std::future_status::ready);
+        return MessageAnswer::Ok;
+    }
+
+    std::vector<bool> m_freeWhileShown;
+
+private:
+    CMotionCore& m_core;
+    std::vector<std::future<void>> m_snapshots;
+};
+
+}  // namespace
+
+TEST_F(ModelTest, ARefusedValueIsToldOnceTheCoresLockIsFree)
+{
+    CMotionCore core;
+    WriteHexapod(ini);
+    ini.SetString("servo1", "linklength", "1e30", true);
+    ini.SetString("plattform", "incr_rotation", "nan", true);
+    {
+        CLockCheckingBox box(core);
+        CreateHexapod();
+        // The two refused values, and servo 1 that cannot reach the start pose without its strut.
+        EXPECT_EQ(box.m_freeWhileShown, (std::vector<bool>{true, true, true}));
+    }
+    EXPECT_EQ(FindServo(1)->m_fLinkLength, 0.0f);
 }
