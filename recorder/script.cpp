@@ -268,6 +268,15 @@ void CScript::PlaybackThread()
     m_bThreadDone.store(true);
 }
 
+void CScript::EndByStop(CMotionCore& core)
+{
+    // Whoever stopped (the window, the keypad, the network), the playback is
+    // over: a release must not bring the rest of the script back.
+    m_bFinished.store(true);
+    thePlaying.store(false);
+    core.NoteStopEndedPlayback();
+}
+
 void CScript::PlayNextPart()
 {
     scriptPartForHexapod part;
@@ -294,8 +303,13 @@ void CScript::PlayNextPart()
     for (unsigned int i = 0; i < count; ++i) {
         if (!thePlaying.load())
             return;  // stopped: no further step and no progress text
-        if (CMotionCore* core = m_pCore ? m_pCore : theMotionCore)
+        if (CMotionCore* core = m_pCore ? m_pCore : theMotionCore) {
             ExecuteStep(StepOfPart(part, i, count), *core);
+            if (core->IsStopped()) {
+                EndByStop(*core);
+                return;
+            }
+        }
         m_pHost->AfterStep();
     }
     if (!thePlaying.load())

@@ -100,6 +100,8 @@ private:
     void StartPlayback();
     void PlaybackThread();
     void PlayNextPart();
+    // A step found the emergency stop holding: the playback ends as finished.
+    void EndByStop(CMotionCore& core);
 
     std::unique_ptr<std::thread> m_pThread;  // the playback thread; none while recording
     std::string m_strScriptFile;

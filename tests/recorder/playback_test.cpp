@@ -177,6 +177,26 @@ TEST_F(RecorderTest, StopInTheMiddleOfAnInterpolatedPartTakesNoFurtherStep)
     EXPECT_EQ(m_ui.m_nCallTimeouts, 0);
 }
 
+// A stop that did not come through the window (the network's STOP) ends the
+// playback as well: once released, nothing more of the script is sent.
+TEST_F(RecorderTest, AStopFromAnyMoverEndsThePlaybackSoTheReleaseResumesNothing)
+{
+    // 1001 small steps to x = 2, over 100 s.
+    WriteScript(Section(1, 2, 21, 0, 0, 0, 0, 0, 100000, 2) + Section(2, 0, 21, 0, 0, 0, 0, 0));
+    ExecuteCommand(ID_RECORD_PLAY, 1.0f);
+    ASSERT_TRUE(m_ui.RunUntil([this] { return m_ui.m_nKeyReleases >= 5; }, 10s));
+
+    m_core.EmergencyStop();
+    ASSERT_TRUE(m_ui.RunUntil([] { return RecorderIdle(); }, 20s)) << "the playback went on";
+    EXPECT_EQ(CScript::Instances(), 0);
+    EXPECT_EQ(m_ui.m_nPlaybackEnded, 1);
+    EXPECT_NE(m_core.StopStatusText().find("Wiedergabe abgebrochen"), std::string::npos);
+
+    const std::size_t nSent = Sent().size();
+    m_core.Release();
+    EXPECT_EQ(Sent().size(), nSent);
+}
+
 TEST_F(RecorderTest, StopWhileTheThreadWaitsForTheUserInterfaceThread)
 {
     WriteScript(Section(1, 1, 21, 0, 0, 0, 0, 0) + Section(2, 0, 21, 0, 0, 0, 0, 50));
