@@ -1,5 +1,7 @@
 #include "dialogs/dlgnetwork.h"
 
+#include <utility>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -39,6 +41,15 @@ CDlgNetwork::CDlgNetwork(QWidget* parent)
     m_pToken->setEchoMode(QLineEdit::Password);
     m_pClearToken = new QCheckBox(QString::fromUtf8("Token löschen"), this);
     form->addRow(QString(), m_pClearToken);
+    auto* generate = new QPushButton(QString::fromUtf8("Token erzeugen"), this);
+    generate->setObjectName(QStringLiteral("ctl%1").arg(IDC_GENERATE_TOKEN));
+    form->addRow(QString(), generate);
+    connect(generate, &QPushButton::clicked, this, [this] { GenerateNewToken(); });
+    m_pNewToken = new QLineEdit(this);
+    m_pNewToken->setObjectName(QStringLiteral("ctl%1").arg(IDC_NEW_TOKEN));
+    m_pNewToken->setReadOnly(true);
+    m_pNewTokenLabel = new QLabel(QString::fromUtf8("Neues Token (nur jetzt sichtbar, bitte kopieren):"), this);
+    form->addRow(m_pNewTokenLabel, m_pNewToken);
 
     m_pState = new QLabel(this);
     m_pState->setObjectName(QStringLiteral("ctl%1").arg(IDC_STATE));
@@ -70,10 +81,42 @@ void CDlgNetwork::ShowSettings()
                                                      : QString::fromUtf8("(keines)"));
     m_pClearToken->setChecked(false);
     m_pClearToken->setEnabled(settings.HasToken());
+    ShowNewToken({});
+}
+
+void CDlgNetwork::ShowNewToken(const std::string& token)
+{
+    m_pNewToken->setText(QString::fromStdString(token));
+    m_pNewToken->setVisible(!token.empty());
+    m_pNewTokenLabel->setVisible(!token.empty());
+    if (!token.empty())
+        m_pNewToken->selectAll();
+}
+
+bool CDlgNetwork::GenerateNewToken()
+{
+    if (!m_pServer)
+        return false;
+    std::string token = GenerateToken();
+    if (token.empty()) {
+        ShowMessage("Das System gibt keine Zufallszahlen her; es wurde kein Token erzeugt.", MessageIcon::Warning,
+                    MessageButtons::Ok);
+        return false;
+    }
+    m_strGeneratedHash = HashToken(token);
+    const std::string hash = m_strGeneratedHash;
+    const bool bStarted = Apply();
+    // Taken also when the listeners could not start: it is in the settings.
+    if (m_pServer->Settings().strTokenHash == hash)
+        ShowNewToken(token);
+    ForgetSecret(token);
+    return bStarted;
 }
 
 bool CDlgNetwork::Apply()
 {
+    // Good for this Apply only: a refused field drops it with the token.
+    const std::string generatedHash = std::exchange(m_strGeneratedHash, {});
     if (!m_pServer)
         return false;
     networkSettings settings = m_pServer->Settings();
@@ -89,16 +132,25 @@ bool CDlgNetwork::Apply()
     settings.strUdpPort = std::to_string(nUdpPort);
     settings.strTcpPort = std::to_string(nTcpPort);
     settings.strBind = bind.empty() ? std::string("127.0.0.1") : bind;
-    const std::string token = m_pToken->text().toStdString();
-    if (m_pClearToken->isChecked())
+    std::string token = m_pToken->text().toStdString();
+    if (!generatedHash.empty()) {
+        settings.strTokenHash = generatedHash;
+    } else if (m_pClearToken->isChecked()) {
         settings.strTokenHash.clear();
-    else if (!token.empty())
+    } else if (!token.empty()) {
+        const std::string problem = TokenProblem(token);
+        if (!problem.empty()) {
+            ForgetSecret(token);
+            ShowMessage(problem, MessageIcon::Warning, MessageButtons::Ok);
+            m_pToken->setFocus();
+            return false;
+        }
         settings.strTokenHash = HashToken(token);
-    if (token.find_first_of(" \t") != std::string::npos) {
-        ShowMessage("Das Token darf keine Leerzeichen enthalten.", MessageIcon::Warning, MessageButtons::Ok);
-        m_pToken->setFocus();
-        return false;
     }
+    ForgetSecret(token);
+    // A token the file held in clear and that was refused is gone; what the
+    // dialog sets now stands on its own.
+    settings.strTokenRefused.clear();
     std::string problem;
     const bool bStarted = m_pServer->Start(settings, problem);
     ShowSettings();

@@ -16,6 +16,7 @@
 #include "link/serialcom.h"
 #include "model/motioncore.h"
 #include "net/posedatagram.h"
+#include "net/socketbacklog.h"
 
 namespace {
 
@@ -109,8 +110,13 @@ int BoundPort(int fd)
 
 }  // namespace
 
-CNetworkServer::CNetworkServer(CMotionCore& core, CSerialCom* pLink, INetworkHost* pHost)
-    : m_core(core), m_pLink(pLink), m_commands(core, pLink, pHost)
+CNetworkServer::CNetworkServer(CMotionCore& core, CSerialCom* pLink, INetworkHost* pHost,
+                               const networkLimits& limits)
+    : m_core(core),
+      m_pLink(pLink),
+      m_limits(limits),
+      m_commands(core, pLink, pHost),
+      m_penalties(limits.firstPenalty, limits.maxPenalty)
 {
 }
 
@@ -221,6 +227,7 @@ void CNetworkServer::Run()
         }
         PushWatchLines();
         const Clock::time_point now = Clock::now();
+        CloseLateAuthentications(now);
         for (client& c : m_clients) {
             if (c.fd >= 0 && c.bClose && (now >= c.closeAt || (c.output.empty() && !c.state.bFailedAuth)))
                 CloseClient(c);
@@ -236,37 +243,62 @@ void CNetworkServer::Run()
 int CNetworkServer::PollTimeoutMs(Clock::time_point now) const
 {
     int timeout = -1;
+    auto until = [&](Clock::time_point at) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at - now).count();
+        const int wait = static_cast<int>(std::clamp<long long>(left + 1, 0, 1000));
+        timeout = timeout < 0 ? wait : std::min(timeout, wait);
+    };
     for (const client& c : m_clients) {
         if (c.state.bWatch)
             timeout = kWatchPeriodMs;
-        if (c.bClose) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c.closeAt - now).count();
-            const int wait = static_cast<int>(std::clamp<long long>(left + 1, 0, 1000));
-            timeout = timeout < 0 ? wait : std::min(timeout, wait);
-        }
+        if (c.bClose)
+            until(c.closeAt);
+        else if (!Authenticated(c))
+            until(c.authBy);
     }
     return timeout;
+}
+
+void CNetworkServer::CloseLateAuthentications(Clock::time_point now)
+{
+    for (client& c : m_clients) {
+        if (c.fd >= 0 && !c.bClose && !Authenticated(c) && now >= c.authBy) {
+            Send(c, "ERR auth timeout");
+            CloseClient(c);
+        }
+    }
 }
 
 void CNetworkServer::ReceiveDatagrams()
 {
     char buffer[kMaxDatagram + 1];
     for (int i = 0; i < kDatagramsPerTurn; ++i) {
-        const ssize_t n = recv(m_udp, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
+        socketAddress sender;
+        socklen_t length = sizeof sender;
+        const ssize_t n = recvfrom(m_udp, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC, &sender.any, &length);
         if (n < 0)
             return;
         if (static_cast<std::size_t>(n) > kMaxDatagram) {
             ++m_nDropped;
             continue;
         }
-        TakeDatagram(std::string_view(buffer, static_cast<std::size_t>(n)));
+        TakeDatagram(std::string_view(buffer, static_cast<std::size_t>(n)), PeerAddressKey(&sender.any));
     }
 }
 
-void CNetworkServer::TakeDatagram(std::string_view datagram)
+void CNetworkServer::TakeDatagram(std::string_view datagram, const std::string& address)
 {
+    const Clock::time_point now = Clock::now();
+    // While the sender waits after a wrong token, its tokens are not even looked at.
+    if (TokenSet() && m_penalties.Waiting(address, now)) {
+        ++m_nDropped;
+        return;
+    }
     Pose pose;
-    if (ParsePoseDatagram(datagram, m_commands.TokenHash(), pose) != datagramResult::Pose) {
+    const datagramResult result = ParsePoseDatagram(datagram, m_commands.TokenHash(), pose);
+    if (result == datagramResult::BadToken)
+        m_penalties.Fail(address, now);
+    if (result != datagramResult::Pose) {
         ++m_nDropped;
         return;
     }
@@ -293,13 +325,25 @@ void CNetworkServer::CountPose(bool bRefused)
 void CNetworkServer::AcceptClients()
 {
     for (int i = 0; i < kAcceptsPerTurn; ++i) {
-        const int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        socketAddress peer;
+        socklen_t length = sizeof peer;
+        const int fd = accept4(m_listen, &peer.any, &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
-        if (m_clients.size() >= kMaxClients) {
-            static const char kRefusal[] = "ERR too many clients (at most 8)\n";
-            if (send(fd, kRefusal, sizeof kRefusal - 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+        const Clock::time_point now = Clock::now();
+        const std::string address = PeerAddressKey(&peer.any);
+        bool bKeptPlace = false;
+        const std::string refusal = Refusal(address, now, bKeptPlace);
+        if (!refusal.empty()) {
+            const std::string line = refusal + "\n";
+            if (send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
                 // The client is gone already; nothing to tell.
+            }
+            // What it sent already is dropped, so the close does not reset
+            // the connection before the reason is read.
+            char unread[kMaxCommandLine + 2];
+            if (recv(fd, unread, sizeof unread, MSG_DONTWAIT) < 0) {
+                // Nothing sent yet.
             }
             close(fd);
             continue;
@@ -310,8 +354,40 @@ void CNetworkServer::AcceptClients()
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         client c;
         c.fd = fd;
+        c.address = address;
+        c.authBy = now + m_limits.authTimeout;
+        c.bKeptPlace = bKeptPlace;
         m_clients.push_back(std::move(c));
     }
+}
+
+std::string CNetworkServer::Refusal(const std::string& address, Clock::time_point now, bool& bKeptPlace) const
+{
+    if (m_clients.size() >= kMaxClients)
+        return "ERR too many clients (at most 8)";
+    if (!TokenSet())
+        return {};
+    if (m_penalties.Waiting(address, now))
+        return PenaltyReply(address, now);
+    unsigned nUnauthenticated = 0;
+    unsigned nFromAddress = 0;
+    for (const client& c : m_clients) {
+        if (c.fd < 0 || Authenticated(c))
+            continue;
+        ++nUnauthenticated;
+        if (c.address == address)
+            ++nFromAddress;
+    }
+    if (nFromAddress >= m_limits.nMaxUnauthenticatedPerAddress)
+        return "ERR too many connections without AUTH from this address (at most 2)";
+    bKeptPlace = nUnauthenticated + 1 >= kMaxClients;
+    return {};
+}
+
+std::string CNetworkServer::PenaltyReply(const std::string& address, Clock::time_point now) const
+{
+    const auto left = std::chrono::ceil<std::chrono::seconds>(m_penalties.WaitUntil(address, now) - now);
+    return "ERR bad token, wait " + std::to_string(std::max<long long>(left.count(), 1)) + " s";
 }
 
 void CNetworkServer::ReadClient(client& c)
@@ -350,6 +426,14 @@ void CNetworkServer::ReadClient(client& c)
 void CNetworkServer::HandleLine(client& c, std::string_view line)
 {
     const commandLine command = ParseCommandLine(line);
+    const Clock::time_point now = Clock::now();
+    if (command.verb == commandVerb::Auth && TokenSet() && !c.state.bAuthed && m_penalties.Waiting(c.address, now)) {
+        Send(c, PenaltyReply(c.address, now));
+        c.state.bFailedAuth = true;
+        c.bClose = true;
+        c.closeAt = now + kFailedAuthDelay;
+        return;
+    }
     const bool bWatching = c.state.bWatch;
     const std::string reply = m_commands.Run(command, c.state, static_cast<unsigned>(m_clients.size()));
     if (!bWatching && c.state.bWatch && m_pLink)
@@ -359,11 +443,12 @@ void CNetworkServer::HandleLine(client& c, std::string_view line)
     if (c.fd < 0)
         return;
     if (c.state.bFailedAuth) {
+        m_penalties.Fail(c.address, now);
         c.bClose = true;
-        c.closeAt = Clock::now() + kFailedAuthDelay;
-    } else if (c.state.bQuit) {
+        c.closeAt = now + kFailedAuthDelay;
+    } else if (c.state.bQuit || (c.bKeptPlace && command.verb != commandVerb::None && !Authenticated(c))) {
         c.bClose = true;
-        c.closeAt = Clock::now() + std::chrono::seconds(1);
+        c.closeAt = now + std::chrono::seconds(1);
     }
 }
 
@@ -374,8 +459,22 @@ void CNetworkServer::Send(client& c, const std::string& line)
     c.output += line;
     c.output += '\n';
     Flush(c);
-    if (c.fd >= 0 && c.output.size() > kMaxUnreadReplies)
-        CloseClient(c);  // sends without reading: cut off
+    if (c.fd >= 0 && Unread(c) > m_limits.nMaxUnread)
+        CloseClient(c);  // does not read: cut off
+}
+
+std::size_t CNetworkServer::Unread(client& c) const
+{
+    const socketBacklog backlog = SocketBacklog(c.fd);
+    // A peer that does not read offers the same window until its kernel
+    // has taken all it takes unasked; from then on the window shrinks by
+    // what arrives, and at 0 our own kernel's queue fills.
+    std::size_t nPeerHolds = 0;
+    if (backlog.bPeerWindowKnown) {
+        c.nPeerWindow = std::max(c.nPeerWindow, backlog.nPeerWindow);
+        nPeerHolds = c.nPeerWindow - backlog.nPeerWindow;
+    }
+    return c.output.size() + backlog.nQueued + nPeerHolds;
 }
 
 void CNetworkServer::Flush(client& c)

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/authpenalty.h"
 #include "net/networkcommands.h"
 #include "net/networksettings.h"
 
@@ -27,6 +28,23 @@ struct networkStatus {
     unsigned long nDropped = 0;       // datagrams that were no pose or had a wrong token
 };
 
+// How long the server waits and how much it holds for a client; a test
+// shortens them.
+struct networkLimits {
+    // With a token set, a connection that has not authenticated by then is closed.
+    std::chrono::milliseconds authTimeout{3000};
+    // An address's wait after its first wrong token, doubling with each
+    // further one up to maxPenalty.
+    std::chrono::milliseconds firstPenalty{1000};
+    std::chrono::milliseconds maxPenalty{60000};
+    // Connections of one address that have not authenticated yet.
+    unsigned nMaxUnauthenticatedPerAddress = 2;
+    // Replies and pushed lines a client has not read (then it is cut off):
+    // in our buffer, in our kernel's send queue, and what its kernel holds
+    // as far as the window it offers shows it.
+    std::size_t nMaxUnread = 64 * 1024;
+};
+
 // The pose stream (UDP) and the command connection (TCP), served by one
 // thread of their own. A stream pose or a MOVE goes through the motion core
 // like every other mover, so the emergency stop, the limits and the link
@@ -34,20 +52,26 @@ struct networkStatus {
 // of datagrams can put the machine behind.
 //
 // Bounds: command lines of 256 bytes, 8 clients, 64 KiB of replies a client
-// has not read (then it is cut off). Nothing here ever waits for a client,
+// has not read, counting what the kernels hold (then it is cut off). Nothing here ever waits for a client,
 // and nothing is logged per packet.
+//
+// With a token set, nobody can guess it or keep others out: an address
+// that gave a wrong token, over either door, waits before its next token is
+// looked at (CAuthPenalties); a connection has 3 s to authenticate; an
+// address holds at most 2 connections that have not, and the last of the 8
+// places is only for a client whose first line is the right AUTH.
 //
 // Threads: Start, Stop and Status belong to the owner (the user-interface
 // thread); Status may be called from any thread.
 class CNetworkServer {
 public:
     static constexpr unsigned kMaxClients = 8;
-    static constexpr std::size_t kMaxUnreadReplies = 64 * 1024;
-    // How long a client that gave a wrong token waits for its connection to close.
+    // How long a connection refused a token stays open, unread, to take its
+    // reply along before it closes.
     static constexpr std::chrono::milliseconds kFailedAuthDelay{1000};
 
     // link and host may be null; all must outlive the server.
-    CNetworkServer(CMotionCore& core, CSerialCom* pLink, INetworkHost* pHost);
+    CNetworkServer(CMotionCore& core, CSerialCom* pLink, INetworkHost* pHost, const networkLimits& limits = {});
     ~CNetworkServer();
 
     CNetworkServer(const CNetworkServer&) = delete;
@@ -75,13 +99,26 @@ private:
         bool bClose = false;
         std::chrono::steady_clock::time_point closeAt{};
         unsigned long nWatched = 0;  // the last batch a watcher was told of
+        std::string address;         // the peer's, as PeerAddressKey gives it
+        std::chrono::steady_clock::time_point authBy{};  // with a token set
+        bool bKeptPlace = false;     // in the last place: must AUTH at once
+        std::uint32_t nPeerWindow = 0;  // the widest receive window the peer offered
     };
     using Clock = std::chrono::steady_clock;
 
     void Run();
     void ReceiveDatagrams();
-    void TakeDatagram(std::string_view datagram);
+    void TakeDatagram(std::string_view datagram, const std::string& address);
     void AcceptClients();
+    // Why a new connection from address may not have a place; empty when
+    // it may (bKeptPlace: the last one).
+    std::string Refusal(const std::string& address, Clock::time_point now, bool& bKeptPlace) const;
+    bool TokenSet() const { return !m_commands.TokenHash().empty(); }
+    bool Authenticated(const client& c) const { return !TokenSet() || c.state.bAuthed; }
+    std::string PenaltyReply(const std::string& address, Clock::time_point now) const;
+    void CloseLateAuthentications(Clock::time_point now);
+    // What waits for the client, as far as this end can see it.
+    std::size_t Unread(client& c) const;
     void ReadClient(client& c);
     void HandleLine(client& c, std::string_view line);
     void Send(client& c, const std::string& line);
@@ -93,6 +130,7 @@ private:
 
     CMotionCore& m_core;
     CSerialCom* m_pLink;
+    networkLimits m_limits;
     networkSettings m_settings;
     CNetworkCommands m_commands;
 
@@ -102,6 +140,7 @@ private:
     std::atomic<bool> m_bStopping{false};
     std::thread m_thread;
     std::vector<client> m_clients;  // the thread's own
+    CAuthPenalties m_penalties;     // the thread's own; kept over restarts
 
     std::atomic<int> m_nUdpPort{0};
     std::atomic<int> m_nTcpPort{0};

@@ -2,8 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/random.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cstring>
 #include <random>
 
@@ -64,13 +67,20 @@ networkSettings ReadNetworkSettings(CIniFile& ini)
     settings.strUdpPort = Default(ini.GetString(kSection, "udp_port"), "0");
     settings.strTcpPort = Default(ini.GetString(kSection, "tcp_port"), "0");
     settings.strBind = Default(ini.GetString(kSection, "bind"), "127.0.0.1");
-    const std::string token = ini.GetString(kSection, "token");
+    std::string token = ini.GetString(kSection, "token");
     if (token.rfind(kHashPrefix, 0) == 0) {
         settings.strTokenHash = token;
     } else if (!token.empty()) {
-        // Written by hand in clear: from now on only its hash is kept.
-        settings.strTokenHash = HashToken(token);
+        // Written by hand in clear: from now on only its hash is kept, in
+        // the file as well, at once, so not even a kill leaves it there.
+        settings.strTokenRefused = TokenProblem(token);
+        if (settings.strTokenRefused.empty())
+            settings.strTokenHash = HashToken(token);
+        // The store's copy is overwritten where it lies before it goes.
+        ini.SetString(kSection, "token", std::string(token.size(), '\0'), true);
         ini.SetString(kSection, "token", settings.strTokenHash, true);
+        ForgetSecret(token);
+        ini.WriteFile();
     }
     return settings;
 }
@@ -93,6 +103,11 @@ std::string NetworkSettingsProblem(const networkSettings& settings)
                + "\" ist keine Portnummer (0 bis 65535, 0 = aus). Die Netzwerkschnittstelle bleibt aus.";
     if (!settings.Enabled())
         return {};
+    if (!settings.strTokenRefused.empty())
+        return "Netzwerk: " + settings.strTokenRefused
+               + " Es wurde aus der Konfiguration entfernt (Abschnitt network, Schlüssel token); ein neues "
+                 "erzeugt der Dialog Einstellungen → Netzwerk … mit \"Token erzeugen\". "
+                 "Die Netzwerkschnittstelle bleibt aus.";
     in6_addr address6;
     in_addr address4;
     if (inet_pton(AF_INET, settings.strBind.c_str(), &address4) != 1
@@ -117,6 +132,48 @@ bool IsLoopbackAddress(const std::string& address)
     if (IN6_IS_ADDR_LOOPBACK(&address6))
         return true;
     return IN6_IS_ADDR_V4MAPPED(&address6) && address6.s6_addr[12] == 127;
+}
+
+std::string TokenProblem(const std::string& text)
+{
+    if (text.find_first_of(" \t") != std::string::npos)
+        return "Das Token darf keine Leerzeichen enthalten.";
+    // Characters, not bytes: the continuation bytes of UTF-8 do not count.
+    const auto nCharacters = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+    if (nCharacters < kMinTokenLength)
+        return "Das Token muss mindestens " + std::to_string(kMinTokenLength) + " Zeichen lang sein.";
+    return {};
+}
+
+std::string GenerateToken()
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::size_t kLength = 32;
+    constexpr unsigned kLetters = sizeof kAlphabet - 1;
+    // Bytes from 248 on are skipped, so every letter is as likely.
+    constexpr unsigned kUsable = 256 - 256 % kLetters;
+    std::string token;
+    unsigned char random[64];
+    while (token.size() < kLength) {
+        const ssize_t n = getrandom(random, sizeof random, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {};
+        for (ssize_t i = 0; i < n && token.size() < kLength; ++i) {
+            if (random[i] < kUsable)
+                token.push_back(kAlphabet[random[i] % kLetters]);
+        }
+    }
+    explicit_bzero(random, sizeof random);
+    return token;
+}
+
+void ForgetSecret(std::string& secret)
+{
+    explicit_bzero(secret.data(), secret.size());
+    secret.clear();
 }
 
 std::string HashToken(const std::string& token)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class CIniFile;
@@ -12,12 +13,15 @@ class CIniFile;
 //   bind       the address to listen on, 127.0.0.1 unless set
 //   token      the shared secret, kept as a salted hash ("sha256:salt:hash");
 //              a secret written there by hand is replaced by its hash as
-//              soon as it is read, so it never stays in the file in clear
+//              soon as it is read, in the file too, so it never stays there
+//              in clear; one too short to be a token is removed
 struct networkSettings {
     std::string strUdpPort = "0";  // as written, so a bad value can be named
     std::string strTcpPort = "0";
     std::string strBind = "127.0.0.1";
     std::string strTokenHash;      // empty: no token
+    // Why the token written in clear was removed, in German; empty: it was not.
+    std::string strTokenRefused;
 
     int UdpPort() const;           // -1 when not a port number
     int TcpPort() const;
@@ -26,6 +30,7 @@ struct networkSettings {
     bool operator==(const networkSettings&) const = default;
 };
 
+// Writes the file at once when it held a token in clear.
 networkSettings ReadNetworkSettings(CIniFile& ini);
 void WriteNetworkSettings(CIniFile& ini, const networkSettings& settings);
 
@@ -35,6 +40,17 @@ std::string NetworkSettingsProblem(const networkSettings& settings);
 
 // 127.0.0.0/8 or ::1 (also as ::ffff:127.x.y.z).
 bool IsLoopbackAddress(const std::string& address);
+
+// A token has at least this many characters, so it cannot be guessed.
+constexpr std::size_t kMinTokenLength = 16;
+// Why text cannot be a token, as one German message; empty when it can.
+std::string TokenProblem(const std::string& text);
+// A new token of 32 letters and digits from the system's random source;
+// empty when the system has none to give.
+std::string GenerateToken();
+// Overwrites a secret's bytes in place, so no copy of it is left behind in
+// memory the string gives back, and empties it.
+void ForgetSecret(std::string& secret);
 
 // The stored form of a token: a fresh random salt and the SHA-256 of salt
 // and token. Empty for an empty token.

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 
 #include "demomodelfixture.h"
 #include "dialogs/dlgnetwork.h"
@@ -16,19 +17,24 @@ namespace {
 
 class NetworkDialogTest : public CDemoModelTest {
 protected:
+    void SetUp() override
+    {
+        CDemoModelTest::SetUp();
+        m_dialog.SetServer(&m_server);
+        m_dialog.OpenWindow();
+    }
+
     CMotionCore m_core;
     CNetworkServer m_server{m_core, nullptr, nullptr};
+    CDlgNetwork m_dialog;
 };
 
 }  // namespace
 
 TEST_F(NetworkDialogTest, APortOutOfRangeIsRefusedAndNothingChanges)
 {
-    CDlgNetwork dialog;
-    dialog.SetServer(&m_server);
-    dialog.OpenWindow();
-    Type(dialog, CDlgNetwork::IDC_TCP_PORT, "70000");
-    EXPECT_FALSE(dialog.Apply());
+    Type(m_dialog, CDlgNetwork::IDC_TCP_PORT, "70000");
+    EXPECT_FALSE(m_dialog.Apply());
     ASSERT_EQ(m_box.Count(), 1u);
     EXPECT_EQ(m_box.Messages()[0].text, "Geben Sie eine ganze Zahl zwischen 0 und 65535 ein.");
     EXPECT_EQ(m_server.Settings(), networkSettings{});
@@ -37,26 +43,81 @@ TEST_F(NetworkDialogTest, APortOutOfRangeIsRefusedAndNothingChanges)
 
 TEST_F(NetworkDialogTest, ApplyListensAndTheStateSaysSo)
 {
-    CDlgNetwork dialog;
-    dialog.SetServer(&m_server);
-    dialog.OpenWindow();
     const int port = FreeLoopbackPort(SOCK_STREAM);
-    Type(dialog, CDlgNetwork::IDC_TCP_PORT, std::to_string(port).c_str());
-    Type(dialog, CDlgNetwork::IDC_TOKEN, "s3cr3t");
-    ASSERT_TRUE(dialog.Apply());
+    Type(m_dialog, CDlgNetwork::IDC_TCP_PORT, std::to_string(port).c_str());
+    Type(m_dialog, CDlgNetwork::IDC_TOKEN, "s3cr3t-s3cr3t-s3cr3t");
+    ASSERT_TRUE(m_dialog.Apply());
     EXPECT_EQ(m_box.Count(), 0u);
     EXPECT_EQ(m_server.Status().nTcpPort, port);
-    EXPECT_NE(dialog.StateText().indexOf(QStringLiteral("hört auf TCP %1").arg(port)), -1) << dialog.StateText().toStdString();
+    EXPECT_NE(m_dialog.StateText().indexOf(QStringLiteral("hört auf TCP %1").arg(port)), -1) << m_dialog.StateText().toStdString();
     // The token is kept as its hash and never shown again.
-    EXPECT_TRUE(TokenMatches(m_server.Settings().strTokenHash, "s3cr3t", 6));
-    EXPECT_EQ(Text(dialog, CDlgNetwork::IDC_TOKEN), "");
+    EXPECT_TRUE(TokenMatches(m_server.Settings().strTokenHash, "s3cr3t-s3cr3t-s3cr3t", 20));
+    EXPECT_EQ(Text(m_dialog, CDlgNetwork::IDC_TOKEN), "");
 
     // Another address without a token: explained, and nothing listens.
-    dialog.findChild<QCheckBox*>()->setChecked(true);  // "Token löschen"
-    Type(dialog, CDlgNetwork::IDC_BIND, "0.0.0.0");
-    EXPECT_FALSE(dialog.Apply());
+    m_dialog.findChild<QCheckBox*>()->setChecked(true);  // "Token löschen"
+    Type(m_dialog, CDlgNetwork::IDC_BIND, "0.0.0.0");
+    EXPECT_FALSE(m_dialog.Apply());
     ASSERT_EQ(m_box.Count(), 1u);
     EXPECT_NE(m_box.Messages()[0].text.find("ist ein Token nötig"), std::string::npos);
     EXPECT_EQ(m_server.Status().nTcpPort, 0);
-    EXPECT_NE(dialog.StateText().indexOf(QStringLiteral("Zustand: aus")), -1);
+    EXPECT_NE(m_dialog.StateText().indexOf(QStringLiteral("Zustand: aus")), -1);
+}
+
+TEST_F(NetworkDialogTest, AShortTokenIsRefusedAndTheOldOneStays)
+{
+    Type(m_dialog, CDlgNetwork::IDC_TCP_PORT, std::to_string(FreeLoopbackPort(SOCK_STREAM)).c_str());
+    Type(m_dialog, CDlgNetwork::IDC_TOKEN, "s3cr3t-s3cr3t-s3cr3t");
+    ASSERT_TRUE(m_dialog.Apply());
+    const networkSettings before = m_server.Settings();
+
+    Type(m_dialog, CDlgNetwork::IDC_TOKEN, "fifteen-chars-x");
+    EXPECT_FALSE(m_dialog.Apply());
+    ASSERT_EQ(m_box.Count(), 1u);
+    EXPECT_EQ(m_box.Messages()[0].text, "Das Token muss mindestens 16 Zeichen lang sein.");
+    EXPECT_EQ(m_server.Settings(), before);
+}
+
+TEST_F(NetworkDialogTest, AGeneratedTokenIsShownOnceAndOnlyItsHashIsKept)
+{
+    const int port = FreeLoopbackPort(SOCK_STREAM);
+    Type(m_dialog, CDlgNetwork::IDC_TCP_PORT, std::to_string(port).c_str());
+    Control<QPushButton>(m_dialog, CDlgNetwork::IDC_GENERATE_TOKEN)->click();
+    EXPECT_EQ(m_box.Count(), 0u);
+    const std::string token = Text(m_dialog, CDlgNetwork::IDC_NEW_TOKEN);
+    EXPECT_EQ(TokenProblem(token), "") << token;
+    EXPECT_TRUE(Control<QLineEdit>(m_dialog, CDlgNetwork::IDC_NEW_TOKEN)->isVisible());
+    const std::string hash = m_server.Settings().strTokenHash;
+    EXPECT_TRUE(TokenMatches(hash, token.data(), token.size()));
+    EXPECT_EQ(hash.find(token), std::string::npos);
+    EXPECT_EQ(m_server.Status().nTcpPort, port);
+
+    // The listeners took it.
+    CLineClient client;
+    ASSERT_TRUE(client.Connect(port));
+    EXPECT_EQ(client.Ask("AUTH " + token), "OK AUTH");
+
+    // Shown this once: gone when the dialog opens again.
+    m_dialog.hide();
+    m_dialog.OpenWindow();
+    EXPECT_EQ(Text(m_dialog, CDlgNetwork::IDC_NEW_TOKEN), "");
+    EXPECT_FALSE(Control<QLineEdit>(m_dialog, CDlgNetwork::IDC_NEW_TOKEN)->isVisible());
+
+    // A second one replaces it.
+    Control<QPushButton>(m_dialog, CDlgNetwork::IDC_GENERATE_TOKEN)->click();
+    const std::string second = Text(m_dialog, CDlgNetwork::IDC_NEW_TOKEN);
+    EXPECT_NE(second, token);
+    EXPECT_FALSE(TokenMatches(m_server.Settings().strTokenHash, token.data(), token.size()));
+}
+
+TEST_F(NetworkDialogTest, AGeneratedTokenIsNotTakenWhenAFieldIsRefused)
+{
+    Type(m_dialog, CDlgNetwork::IDC_TCP_PORT, "70000");
+    Control<QPushButton>(m_dialog, CDlgNetwork::IDC_GENERATE_TOKEN)->click();
+    ASSERT_EQ(m_box.Count(), 1u);
+    EXPECT_EQ(Text(m_dialog, CDlgNetwork::IDC_NEW_TOKEN), "");
+    // Nor by the next Apply.
+    Type(m_dialog, CDlgNetwork::IDC_TCP_PORT, "0");
+    EXPECT_TRUE(m_dialog.Apply());
+    EXPECT_FALSE(m_server.Settings().HasToken());
 }

@@ -75,8 +75,9 @@ protected:
     }
 
     // Listens on fresh loopback ports, with a token when one is given.
-    void Listen(const std::string& token = {})
+    void Listen(const std::string& token = {}, const networkLimits& limits = {})
     {
+        m_server = std::make_unique<CNetworkServer>(m_core, &m_link, &m_host, limits);
         m_settings.strUdpPort = std::to_string(FreeLoopbackPort(SOCK_DGRAM));
         m_settings.strTcpPort = std::to_string(FreeLoopbackPort(SOCK_STREAM));
         m_settings.strTokenHash = HashToken(token);
@@ -194,17 +195,18 @@ TEST_F(NetworkServerTest, ATokenGuardsTheConnectionAndTheStream)
     EXPECT_EQ(client.Ask("AUTH s3cr3t"), "OK AUTH");
     EXPECT_EQ(client.Ask("MOVE 0 21.5 0 0 0 0"), "OK MOVE");
 
+    ASSERT_TRUE(SendLoopbackDatagram(UdpPort(), "0 22 0 0 0 0"));
+    ASSERT_TRUE(SendLoopbackDatagram(UdpPort(), "s3cr3t 0 21 0 0 0 0"));
+    ASSERT_TRUE(PollUntil([&] { return m_server->Status().nPoses == 1; }));
+    EXPECT_TRUE(PollUntil([&] { return m_server->Status().nDropped == 1; }));
+    EXPECT_NE(client.Ask("POSE?").find(" y=21.000 "), std::string::npos);
+
+    // A wrong token closes the connection; what follows it, see networkguard_test.
     CLineClient guesser;
     ASSERT_TRUE(guesser.Connect(TcpPort()));
     EXPECT_EQ(guesser.Ask("AUTH guess"), "ERR bad token");
     EXPECT_TRUE(guesser.WaitForClose());
-
-    ASSERT_TRUE(SendLoopbackDatagram(UdpPort(), "guess 0 22 0 0 0 0"));
-    ASSERT_TRUE(SendLoopbackDatagram(UdpPort(), "0 22 0 0 0 0"));
-    ASSERT_TRUE(SendLoopbackDatagram(UdpPort(), "s3cr3t 0 21 0 0 0 0"));
-    ASSERT_TRUE(PollUntil([&] { return m_server->Status().nPoses == 1; }));
-    EXPECT_TRUE(PollUntil([&] { return m_server->Status().nDropped == 2; }));
-    EXPECT_NE(client.Ask("POSE?").find(" y=21.000 "), std::string::npos);
+    EXPECT_EQ(client.Ask("HOME"), "OK HOME");
 }
 
 TEST_F(NetworkServerTest, TheStreamMovesTheMachineUntilTheStop)
@@ -246,6 +248,44 @@ TEST_F(NetworkServerTest, WatchersHearOfEveryBatchWritten)
     EXPECT_EQ(ServoValues(line), ServoValues(pose));
     EXPECT_NE(line.find(" y=21.500 "), std::string::npos) << line;
     EXPECT_EQ(watcher.Ask("WATCH OFF"), "OK WATCH OFF");
+}
+
+TEST_F(NetworkServerTest, AWatcherThatNeverReadsIsCutOffAndOneThatReadsIsNot)
+{
+    // The kernels on both ends hold more than 100 KiB for a watcher that
+    // does not read, a minute of SENT lines: they count too. With a small
+    // receive buffer at the sleeper and a small bound, a few seconds of
+    // them show it here.
+    networkLimits limits;
+    limits.nMaxUnread = 4 * 1024;
+    Listen({}, limits);
+    CLineClient sleeper;
+    CLineClient reader;
+    CLineClient mover;
+    ASSERT_TRUE(sleeper.Connect(TcpPort(), 32 * 1024));
+    ASSERT_TRUE(reader.Connect(TcpPort()));
+    ASSERT_TRUE(mover.Connect(TcpPort()));
+    ASSERT_EQ(sleeper.Ask("WATCH ON"), "OK WATCH ON");
+    ASSERT_EQ(reader.Ask("WATCH ON"), "OK WATCH ON");
+    std::size_t nReadBytes = 0;
+    int nMoves = 0;
+    // Keeps the machine moving, so batches go out, and the reader reading.
+    const auto moveAndRead = [&] {
+        if (nMoves < 100000) {
+            ASSERT_EQ(mover.Ask(nMoves++ % 2 ? "MOVE 0 21.5 0 0 0 0" : "MOVE 0 21 0 0 0 0").rfind("OK", 0), 0u);
+        }
+        std::string line;
+        while (reader.ReadLine(line, 10ms))
+            nReadBytes += line.size() + 1;
+    };
+    ASSERT_TRUE(PollUntil([&] { return m_server->Status().nClients == 2; }, kHangTimeout, moveAndRead));
+    // The reader goes on, taking several times the bound.
+    ASSERT_TRUE(PollUntil([&] { return nReadBytes > 4 * limits.nMaxUnread; }, kHangTimeout, moveAndRead));
+    ASSERT_TRUE(reader.Send("WATCH OFF\n"));
+    std::string line;
+    for (int i = 0; i < 1000 && line != "OK WATCH OFF" && reader.ReadLine(line);)
+        ++i;
+    EXPECT_EQ(line, "OK WATCH OFF");
 }
 
 TEST_F(NetworkServerTest, ClientsAreBoundedAndNoneCanHoldTheServer)

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "config/inifile.h"
 #include "fakemessagebox.h"
@@ -55,33 +56,83 @@ TEST(NetworkSettingsTest, OnlyLoopbackGoesWithoutAToken)
     }
 }
 
-TEST(NetworkSettingsTest, ATokenWrittenInClearIsKeptOnlyAsItsHash)
+TEST(NetworkSettingsTest, ATokenWrittenInClearIsReplacedInTheFileAsSoonAsItIsRead)
 {
     CTempDir dir;
     CFakeMessageBox messages;
     CIniFile ini;
     const std::string file = dir.File("Kelmarind.ini");
-    WriteTextFile(file, "[network]\r\ntcp_port=7001\r\nbind=0.0.0.0\r\ntoken=s3cr3t\r\n");
+    const std::string token = "s3cr3t-s3cr3t-s3cr3t";
+    WriteTextFile(file, "[COM]\r\ndevice1=/dev/ttyS0\r\n[network]\r\ntcp_port=7001\r\nbind=0.0.0.0\r\ntoken=" + token
+                            + "\r\n");
     ini.SetFileName(file);
     ASSERT_TRUE(ini.ReadFile());
 
     const networkSettings settings = ReadNetworkSettings(ini);
     EXPECT_EQ(settings.TcpPort(), 7001);
     EXPECT_EQ(settings.UdpPort(), 0);
-    EXPECT_TRUE(TokenMatches(settings.strTokenHash, "s3cr3t", 6));
-    EXPECT_FALSE(TokenMatches(settings.strTokenHash, "s3cr3", 5));
-    EXPECT_FALSE(TokenMatches(settings.strTokenHash, "s3cr3t ", 7));
-    ini.WriteFile();
+    EXPECT_TRUE(TokenMatches(settings.strTokenHash, token.data(), token.size()));
+    EXPECT_FALSE(TokenMatches(settings.strTokenHash, token.data(), token.size() - 1));
+    EXPECT_EQ(NetworkSettingsProblem(settings), "");
+    // On disk before the program ends (a kill would leave it so), the
+    // whole configuration with it.
     const std::string written = ReadTextFile(file);
-    EXPECT_EQ(written.find("s3cr3t"), std::string::npos) << written;
+    EXPECT_EQ(written.find(token), std::string::npos) << written;
     EXPECT_NE(written.find("token=sha256:"), std::string::npos) << written;
+    EXPECT_NE(written.find("device1=/dev/ttyS0"), std::string::npos) << written;
 
-    // Read again, the hash stays the same hash.
+    // Read again, the hash stays the same hash, and the file is not touched.
+    const auto stamp = std::filesystem::last_write_time(file);
     CIniFile again;
     again.SetFileName(file);
     ASSERT_TRUE(again.ReadFile());
     EXPECT_EQ(ReadNetworkSettings(again).strTokenHash, settings.strTokenHash);
+    EXPECT_EQ(std::filesystem::last_write_time(file), stamp);
     EXPECT_EQ(messages.Count(), 0u);
+}
+
+TEST(NetworkSettingsTest, ATokenTooShortInTheFileIsRemovedAndTheListenersStayOff)
+{
+    CTempDir dir;
+    CFakeMessageBox messages;
+    CIniFile ini;
+    const std::string file = dir.File("Kelmarind.ini");
+    WriteTextFile(file, "[network]\ntcp_port=7001\ntoken=abc\n");
+    ini.SetFileName(file);
+    ASSERT_TRUE(ini.ReadFile());
+
+    const networkSettings settings = ReadNetworkSettings(ini);
+    EXPECT_FALSE(settings.HasToken());
+    const std::string problem = NetworkSettingsProblem(settings);
+    EXPECT_NE(problem.find("Das Token muss mindestens 16 Zeichen lang sein."), std::string::npos) << problem;
+    EXPECT_NE(problem.find("Die Netzwerkschnittstelle bleibt aus."), std::string::npos) << problem;
+    const std::string written = ReadTextFile(file);
+    EXPECT_EQ(written.find("abc"), std::string::npos) << written;
+    EXPECT_NE(written.find("tcp_port=7001"), std::string::npos) << written;
+}
+
+TEST(NetworkSettingsTest, ATokenHasSixteenCharactersAndNoBlanks)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {std::string(16, 'x'), ""},
+        {std::string(15, 'x'), "Das Token muss mindestens 16 Zeichen lang sein."},
+        {"\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4", ""},  // 16 characters, 32 bytes
+        {"\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4x", "Das Token muss mindestens 16 Zeichen lang sein."},  // 9 characters, 17 bytes
+        {"eight-an eight-and", "Das Token darf keine Leerzeichen enthalten."},
+        {"eight-an\teight-and", "Das Token darf keine Leerzeichen enthalten."},
+    };
+    for (const auto& [token, problem] : cases)
+        EXPECT_EQ(TokenProblem(token), problem) << token;
+}
+
+TEST(NetworkSettingsTest, AGeneratedTokenIsLongAndNewEachTime)
+{
+    const std::string a = GenerateToken();
+    const std::string b = GenerateToken();
+    EXPECT_EQ(a.size(), 32u);
+    EXPECT_EQ(TokenProblem(a), "");
+    EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos);
+    EXPECT_NE(a, b);
 }
 
 TEST(NetworkSettingsTest, TheSameTokenHashesDifferentlyEachTime)

@@ -54,10 +54,12 @@ CLineClient::~CLineClient()
     Close();
 }
 
-bool CLineClient::Connect(int port)
+bool CLineClient::Connect(int port, int nReceiveBuffer)
 {
     Close();
     m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (m_fd >= 0 && nReceiveBuffer > 0)
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &nReceiveBuffer, sizeof nReceiveBuffer);
     const sockaddr_in address = LoopbackAddress(port);
     return m_fd >= 0 && connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
@@ -68,6 +70,15 @@ void CLineClient::Close()
         close(m_fd);
     m_fd = -1;
     m_buffer.clear();
+}
+
+void CLineClient::Reset()
+{
+    if (m_fd >= 0) {
+        const linger now{1, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    }
+    Close();
 }
 
 bool CLineClient::Send(const std::string& bytes)

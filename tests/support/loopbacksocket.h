@@ -23,8 +23,13 @@ public:
     CLineClient(const CLineClient&) = delete;
     CLineClient& operator=(const CLineClient&) = delete;
 
-    bool Connect(int port);
+    // nReceiveBuffer: the socket's receive buffer (SO_RCVBUF); 0: the
+    // kernel's default.
+    bool Connect(int port, int nReceiveBuffer = 0);
     void Close();
+    // Closes with a reset (SO_LINGER 0), as a client does that will not
+    // wait for the server's close.
+    void Reset();
     // All bytes, as they are (add the line end yourself).
     bool Send(const std::string& bytes);
     // The next line without its line end; false when none came in time or
