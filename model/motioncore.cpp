@@ -211,7 +211,7 @@ moveOutcome CMotionCore::MoveRelativeLocked(unsigned int n, float dx, float dy, 
     }
     if (RefuseNotFiniteLocked({position, orientation}))
         return {moveOutcome::Result::NotFinite};
-    if (const int nAxis = RefuseOutOfBoundsLocked({position, orientation}); nAxis >= 0)
+    if (const int nAxis = RefuseOutOfBoundsLocked({position, orientation}, true); nAxis >= 0)
         return {moveOutcome::Result::OutOfBounds, 0, nAxis};
     if (bMove)
         thePlattform->SetPosition(position);
@@ -243,7 +243,7 @@ moveOutcome CMotionCore::MoveToLocked(unsigned int n, float x, float y, float z,
     }
     if (RefuseNotFiniteLocked({{x, y, z}, {A, B, C}}))
         return {moveOutcome::Result::NotFinite};
-    if (const int nAxis = RefuseOutOfBoundsLocked({{x, y, z}, {A, B, C}}); nAxis >= 0)
+    if (const int nAxis = RefuseOutOfBoundsLocked({{x, y, z}, {A, B, C}}, true); nAxis >= 0)
         return {moveOutcome::Result::OutOfBounds, 0, nAxis};
     CPlattform::SetPositionXYZ(x, y, z);
     CPlattform::SetOrientationXYZ(A, B, C);
@@ -290,13 +290,19 @@ bool CMotionCore::RefuseNotFiniteLocked(const Pose& pose)
     return true;
 }
 
-int CMotionCore::RefuseOutOfBoundsLocked(const Pose& pose)
+int CMotionCore::RefuseOutOfBoundsLocked(const Pose& pose, bool bMoverStep)
 {
     if (!m_limits.HasBounds())
         return -1;
     const int nAxis = AxisOutOfBounds(m_limits, pose);
-    if (nAxis >= 0 && m_pOutput)
-        m_pOutput->StatusText(BoundsText(nAxis));
+    if (nAxis < 0 || !m_pOutput)
+        return nAxis;
+    // A mover's step held at the bounds is still a step: recorded on the
+    // pose kept, and marked as not sent. Then the text, which the
+    // recording's "Bereit" would hide.
+    if (bMoverStep)
+        m_pOutput->RecordPose();
+    m_pOutput->StatusText(BoundsText(nAxis));
     return nAxis;
 }
 
@@ -310,7 +316,7 @@ bool CMotionCore::KeepAcceptablePoseLocked(const Pose& before)
     if (!thePlattform)
         return true;
     const Pose after = PoseLocked();
-    if (!RefuseNotFiniteLocked(after) && RefuseOutOfBoundsLocked(after) < 0)
+    if (!RefuseNotFiniteLocked(after) && RefuseOutOfBoundsLocked(after, false) < 0)
         return true;
     thePlattform->SetPosition(before.position);
     thePlattform->SetOrientation(before.orientation);

@@ -216,8 +216,9 @@ private:
     // true (and the status line says so) for such a pose.
     bool RefuseNotFiniteLocked(const Pose& pose);
     // A pose outside the bounds never becomes the pose either: its first
-    // axis outside them (and the status line names it), or -1.
-    int RefuseOutOfBoundsLocked(const Pose& pose);
+    // axis outside them (and the status line names it), or -1. A mover's
+    // step (not a dialog's edit) still has its recording step.
+    int RefuseOutOfBoundsLocked(const Pose& pose, bool bMoverStep);
     // DialogMove's check after its change: a pose not finite or out of
     // bounds is taken back.
     bool KeepAcceptablePoseLocked(const Pose& before);

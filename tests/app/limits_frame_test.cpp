@@ -89,13 +89,13 @@ TEST_F(LimitsFrameTest, APoseOutsideTheBoundsIsNotSentAndTheAxisIsNamed)
 {
     Begin();
     // The demo allows x up to 8 cm: seventeen steps of 0.5 cm go past it.
+    // The last is refused, and the platform stays on the last pose inside
+    // the bounds, x = 8, as the machine does.
     for (int i = 0; i < 17; ++i)
         Frame().OnCommand(ID_MOVE_RIGHT);
-    EXPECT_FLOAT_EQ(Position().x, 8.5f);
+    EXPECT_FLOAT_EQ(Position().x, 8.0f);
     EXPECT_EQ(Frame().MessageText(), "Achse X außerhalb der Grenzen: Pose nicht gesendet");
-    // The machine ends on the last pose inside the bounds, x = 8, and the
-    // levers keep the angles sent for it: the refused pose computed none.
-    Frame().OnCommand(ID_MOVE_LEFT);
+    // The next step starts from there.
     Frame().OnCommand(ID_MOVE_LEFT);
     const std::array<int, 6> atSevenAndAHalf = ModelValues();
     EXPECT_TRUE(WaitUntil([&] {
