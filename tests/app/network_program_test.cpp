@@ -46,6 +46,14 @@ clientRun RunClient(const std::string& arguments)
     return run;
 }
 
+// The demo's configuration as its text, with its geometry copied into dir.
+std::string DemoConfiguration(const CTempDir& dir)
+{
+    const std::filesystem::path examples = KELMARIND_EXAMPLES_DIR;
+    std::filesystem::copy(examples / "Geometrie", dir.Path() / "Geometrie");
+    return ReadTextFile((examples / "Kelmarind.ini").string());
+}
+
 }  // namespace
 
 TEST(NetworkProgram, APythonClientMovesTheDemoUntilTheEmergencyStop)
@@ -55,9 +63,7 @@ TEST(NetworkProgram, APythonClientMovesTheDemoUntilTheEmergencyStop)
     CVirtualController controller;
     ASSERT_TRUE(controller.Start());
     CTempDir dir;
-    const std::filesystem::path examples = KELMARIND_EXAMPLES_DIR;
-    std::filesystem::copy(examples / "Geometrie", dir.Path() / "Geometrie");
-    std::string config = ReadTextFile((examples / "Kelmarind.ini").string());
+    std::string config = DemoConfiguration(dir);
     const std::string com = "[COM]\r\nport=1\r\nconnect=0\r\n";
     ASSERT_NE(config.find(com), std::string::npos);
     config.replace(config.find(com), com.size(),
@@ -106,4 +112,33 @@ TEST(NetworkProgram, APythonClientMovesTheDemoUntilTheEmergencyStop)
     const std::string written = ReadTextFile(dir.File("Kelmarind.ini"));
     EXPECT_NE(written.find("[network]\r\nudp_port=" + udp + "\r\ntcp_port=" + tcp + "\r\nbind=127.0.0.1\r\n"),
               std::string::npos);
+}
+
+TEST(NetworkProgram, ATokenTypedIntoTheFileIsGoneFromItWhileTheProgramRunsAndAfterAKill)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    CTempDir dir;
+    const std::string token = "typed-in-clear-0123456789";
+    const std::string tcp = std::to_string(FreeLoopbackPort(SOCK_STREAM));
+    WriteTextFile(dir.File("Kelmarind.ini"),
+                  DemoConfiguration(dir) + "[network]\r\ntcp_port=" + tcp + "\r\ntoken=" + token + "\r\n");
+
+    CProgram program(dir.Path());
+    ASSERT_TRUE(program.Started());
+    // Up once the command connection takes the token.
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            CLineClient client;
+            return client.Connect(std::stoi(tcp)) && client.Ask("AUTH " + token) == "OK AUTH";
+        },
+        60s));
+    const std::string running = ReadTextFile(dir.File("Kelmarind.ini"));
+    EXPECT_EQ(running.find(token), std::string::npos) << running;
+    EXPECT_NE(running.find("\r\ntoken=sha256:"), std::string::npos) << running;
+    EXPECT_NE(running.find("[servo6]"), std::string::npos) << "the whole file, not only the token";
+
+    program.Signal(SIGKILL);
+    EXPECT_EQ(program.WaitForExit(30s), 128 + SIGKILL);
+    EXPECT_EQ(ReadTextFile(dir.File("Kelmarind.ini")), running);
 }
