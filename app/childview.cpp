@@ -115,8 +115,15 @@ void CChildView::focusInEvent(QFocusEvent* e)
     OnSetFocus();
 }
 
+void CChildView::SetRecorder(const CRecorder* pRecorder)
+{
+    std::lock_guard lock(m_recorderMutex);
+    m_pRecorder = pRecorder;
+}
+
 bool CChildView::IsRecording() const
 {
+    std::lock_guard lock(m_recorderMutex);
     return m_pRecorder && m_pRecorder->IsRecording();
 }
 

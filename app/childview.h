@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include <QPointer>
 #include <QWindow>
 
@@ -49,8 +51,9 @@ public:
     ~CChildView() override;
 
     // The recorder whose state IsRecording reports; null when there is none.
-    // It must outlive the view or be taken away first.
-    void SetRecorder(const CRecorder* pRecorder) { m_pRecorder = pRecorder; }
+    // It must outlive the view or be taken away first: once this has
+    // returned, no thread still asks the recorder it replaced.
+    void SetRecorder(const CRecorder* pRecorder);
     // Recording is switched on (the recorder keeps the state and its start).
     bool IsRecording() const override;
 
@@ -125,5 +128,8 @@ private:
     QPointer<QWidget> m_pContainer;
     int m_nWindowIndex = 0;  // in the named-window registry
     CKeyHandler m_keyHandler{*this};
+    // The joystick's thread asks IsRecording while the shutdown takes the
+    // recorder away; the lock makes the asking and the taking away exclusive.
+    mutable std::mutex m_recorderMutex;
     const CRecorder* m_pRecorder = nullptr;
 };

@@ -158,8 +158,7 @@ CMainFrame::~CMainFrame()
     m_pWorkspace.reset();
     m_link.SetPollTimerHook({});
     // From here on nobody finds the frame; the view and the scene go next.
-    if (theNamedWindows().MainWindow() == this)
-        theNamedWindows().SetMainWindow(nullptr);
+    theNamedWindows().ClearMainWindow(this);
 }
 
 bool CMainFrame::Create()

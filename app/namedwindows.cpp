@@ -1,5 +1,7 @@
 #include "app/namedwindows.h"
 
+#include <mutex>
+
 namespace {
 
 const char* const kMainWnd = "m_pMainWnd";
@@ -10,6 +12,7 @@ const char* const kWnd = "m_pWnd";
 int CNamedWindowRegistry::RegisterNamedWindow(const std::string& name, QObject* pWnd, int nIndex,
                                               const std::string& className)
 {
+    std::unique_lock lock(m_mutex);
     if (name == kMainWnd) {
         m_pMainWnd = pWnd;
         return 0;
@@ -17,12 +20,12 @@ int CNamedWindowRegistry::RegisterNamedWindow(const std::string& name, QObject* 
     if (name != kWnd)
         return -1;
     if (nIndex == 0) {
-        const int newIndex = HighestWindowIndex(name, className) + 1;
+        const int newIndex = HighestIndexLocked(name, className) + 1;
         m_namedWindows.push_back({pWnd, className, newIndex});
         return newIndex;
     }
     // An explicit index replaces the earlier window of that class and index.
-    UnregisterNamedWindow(name, nIndex, className);
+    UnregisterLocked(name, nIndex, className);
     m_namedWindows.push_back({pWnd, className, nIndex});
     return nIndex;
 }
@@ -31,6 +34,7 @@ QObject* CNamedWindowRegistry::LookupNamedWindow(const std::string& nameIn, int 
                                                  const std::string& className) const
 {
     const std::string name = nameIn == "m_pCMainFrame" ? std::string(kMainWnd) : nameIn;
+    std::shared_lock lock(m_mutex);
     if (name == kMainWnd)
         return m_pMainWnd;
     if (name != kWnd)
@@ -51,6 +55,12 @@ QObject* CNamedWindowRegistry::LookupNamedWindow(const std::string& nameIn, int 
 
 int CNamedWindowRegistry::HighestWindowIndex(const std::string& name, const std::string& className) const
 {
+    std::shared_lock lock(m_mutex);
+    return HighestIndexLocked(name, className);
+}
+
+int CNamedWindowRegistry::HighestIndexLocked(const std::string& name, const std::string& className) const
+{
     if (name != kWnd)
         return 0;
     if (className.empty())
@@ -65,6 +75,12 @@ int CNamedWindowRegistry::HighestWindowIndex(const std::string& name, const std:
 
 bool CNamedWindowRegistry::UnregisterNamedWindow(const std::string& name, int nIndex, const std::string& className)
 {
+    std::unique_lock lock(m_mutex);
+    return UnregisterLocked(name, nIndex, className);
+}
+
+bool CNamedWindowRegistry::UnregisterLocked(const std::string& name, int nIndex, const std::string& className)
+{
     if (name != kWnd)
         return false;
     for (auto it = m_namedWindows.begin(); it != m_namedWindows.end(); ++it) {
@@ -76,8 +92,22 @@ bool CNamedWindowRegistry::UnregisterNamedWindow(const std::string& name, int nI
     return false;
 }
 
+QObject* CNamedWindowRegistry::MainWindow() const
+{
+    std::shared_lock lock(m_mutex);
+    return m_pMainWnd;
+}
+
+void CNamedWindowRegistry::ClearMainWindow(const QObject* pWnd)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_pMainWnd == pWnd)
+        m_pMainWnd = nullptr;
+}
+
 void CNamedWindowRegistry::Clear()
 {
+    std::unique_lock lock(m_mutex);
     m_pMainWnd = nullptr;
     m_namedWindows.clear();
 }

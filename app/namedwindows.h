@@ -1,5 +1,6 @@
 #pragma once
 
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,10 @@ class QObject;
 // under "m_pWnd" with the class name "CChildView". Names are compared exactly.
 //
 // Threads: registration happens on the user-interface thread while the frame
-// is built, before any worker thread exists; lookups may come from any thread
-// afterwards. The main-window pointer is cleared when the frame goes away.
+// is built; lookups come from any thread, also while the frame clears the
+// main-window pointer as it goes or the registry is emptied at exit, so every
+// operation takes the registry's lock. A window found is only as alive as
+// its owner keeps it: whoever ends a worker does so before the windows go.
 class CNamedWindowRegistry {
 public:
     struct NamedpWnd {
@@ -29,12 +32,18 @@ public:
 
     // The application's main window ("m_pMainWnd"); null before the frame is
     // built and after its window is destroyed.
-    void SetMainWindow(QObject* pWnd) { m_pMainWnd = pWnd; }
-    QObject* MainWindow() const { return m_pMainWnd; }
+    QObject* MainWindow() const;
+    // Clears the main-window pointer when it is pWnd (a frame that goes
+    // takes only itself away).
+    void ClearMainWindow(const QObject* pWnd);
 
     void Clear();
 
 private:
+    int HighestIndexLocked(const std::string& name, const std::string& className) const;
+    bool UnregisterLocked(const std::string& name, int nIndex, const std::string& className);
+
+    mutable std::shared_mutex m_mutex;
     QObject* m_pMainWnd = nullptr;
     std::vector<NamedpWnd> m_namedWindows;
 };

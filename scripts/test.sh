@@ -31,13 +31,16 @@ test_targets=(config_tests sceneobjects_tests model_tests link_tests scene_tests
 # with moves from the test's). The Qt-based tests stay
 # out: Qt's own mutexes and queued calls work on futexes that ThreadSanitizer
 # cannot see, so every hand-over to the user-interface thread would be
-# reported as a race.
-tsan_targets=(model_tests link_tests recorder_tests net_tests)
+# reported as a race. Of the application's tests only those whose threads
+# meet no Qt hand-over run: the window registry and the view's recorder,
+# asked by workers while the shutdown takes them away.
+tsan_targets=(model_tests link_tests recorder_tests net_tests app_tests)
 tsan_runs=(
   "tests/model/model_tests"
   "tests/link/link_tests"
   "tests/recorder/recorder_tests"
   "tests/net/net_tests"
+  "tests/app/app_tests --gtest_filter=NamedWindows.*:ChildViewTest.TheRecorderIsTakenAwayWhileAnotherThreadAsks"
 )
 
 sanitizer_build() {
@@ -64,7 +67,7 @@ tsan_tests() {
     # shellcheck disable=SC2086 # the run is a command line
     (cd "$root/build-tsan" && \
       TSAN_OPTIONS="suppressions=$root/scripts/sanitizers/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1" \
-      LC_ALL=C.UTF-8 timeout 900 ./$run --gtest_brief=1) || failed=1
+      LC_ALL=C.UTF-8 timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24" ./$run --gtest_brief=1) || failed=1
   done
   return "$failed"
 }

@@ -19,12 +19,15 @@
 #include <QWidget>
 
 #include "app/namedwindows.h"
+#include "app/qtplaybackhost.h"
 #include "config/inifile.h"
 #include "fakemainframe.h"
 #include "fakemessagebox.h"
 #include "model/motioncore.h"
 #include "model/plattform.h"
 #include "qtapp.h"
+#include "recorder/recorder.h"
+#include "support/polluntil.h"
 #include "support/waituntil.h"
 #include "scene/openglscene.h"
 #include "tempdir.h"
@@ -106,6 +109,33 @@ TEST_F(ChildViewTest, CreationLoadsTheSceneAndEndsWithAKeyRelease)
     // The view is gone from the registry with it.
     m_view.reset();
     EXPECT_EQ(LookupNamedWindow("m_pWnd", 0, "CChildView"), nullptr);
+}
+
+// The joystick's thread asks whether recording is on at any moment; the
+// shutdown takes the recorder away and destroys it meanwhile, before the
+// joystick is stopped. Once taken away, the recorder is never reached again.
+TEST_F(ChildViewTest, TheRecorderIsTakenAwayWhileAnotherThreadAsks)
+{
+    CQtPlaybackHost host;
+    std::atomic<bool> bStop{false};
+    std::atomic<long> nAsked{0};
+    std::thread joystick([&] {
+        while (!bStop.load()) {
+            m_view->IsRecording();
+            nAsked.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 300; ++round) {
+        auto recorder = std::make_unique<CRecorder>(host, m_core);
+        m_view->SetRecorder(recorder.get());
+        const long before = nAsked.load();
+        ASSERT_TRUE(PollUntil([&] { return nAsked.load() > before + 1; }));
+        m_view->SetRecorder(nullptr);
+        recorder.reset();
+    }
+    bStop.store(true);
+    joystick.join();
+    EXPECT_FALSE(m_view->IsRecording());
 }
 
 TEST_F(ChildViewTest, RightDragTurnsTheCamera)
