@@ -236,7 +236,7 @@ void CNetworkServer::Run()
                         m_clients.end());
         if (fds[2].revents & POLLIN)
             AcceptClients();
-        m_nClients.store(static_cast<unsigned>(m_clients.size()));
+        m_nClients.store(OpenClients());
     }
 }
 
@@ -332,6 +332,8 @@ void CNetworkServer::AcceptClients()
             return;
         const Clock::time_point now = Clock::now();
         const std::string address = PeerAddressKey(&peer.any);
+        if (TokenSet() && !m_penalties.Waiting(address, now))
+            MakeRoomWithoutAuth(address);
         bool bKeptPlace = false;
         const std::string refusal = Refusal(address, now, bKeptPlace);
         if (!refusal.empty()) {
@@ -363,25 +365,42 @@ void CNetworkServer::AcceptClients()
 
 std::string CNetworkServer::Refusal(const std::string& address, Clock::time_point now, bool& bKeptPlace) const
 {
-    if (m_clients.size() >= kMaxClients)
+    if (OpenClients() >= kMaxClients)
         return "ERR too many clients (at most 8)";
     if (!TokenSet())
         return {};
     if (m_penalties.Waiting(address, now))
         return PenaltyReply(address, now);
-    unsigned nUnauthenticated = 0;
+    const auto nUnauthenticated = std::count_if(m_clients.begin(), m_clients.end(), [this](const client& c) {
+        return c.fd >= 0 && !Authenticated(c);
+    });
+    bKeptPlace = static_cast<unsigned>(nUnauthenticated) + 1 >= kMaxClients;
+    return {};
+}
+
+void CNetworkServer::MakeRoomWithoutAuth(const std::string& address)
+{
     unsigned nFromAddress = 0;
     for (const client& c : m_clients) {
-        if (c.fd < 0 || Authenticated(c))
-            continue;
-        ++nUnauthenticated;
-        if (c.address == address)
+        if (c.fd >= 0 && !Authenticated(c) && c.address == address)
             ++nFromAddress;
     }
-    if (nFromAddress >= m_limits.nMaxUnauthenticatedPerAddress)
-        return "ERR too many connections without AUTH from this address (at most 2)";
-    bKeptPlace = nUnauthenticated + 1 >= kMaxClients;
-    return {};
+    // The oldest come first.
+    for (client& c : m_clients) {
+        if (nFromAddress < m_limits.nMaxUnauthenticatedPerAddress)
+            return;
+        if (c.fd >= 0 && !Authenticated(c) && c.address == address) {
+            Send(c, "ERR too many connections without AUTH from this address (at most 2)");
+            CloseClient(c);
+            --nFromAddress;
+        }
+    }
+}
+
+unsigned CNetworkServer::OpenClients() const
+{
+    return static_cast<unsigned>(
+        std::count_if(m_clients.begin(), m_clients.end(), [](const client& c) { return c.fd >= 0; }));
 }
 
 std::string CNetworkServer::PenaltyReply(const std::string& address, Clock::time_point now) const

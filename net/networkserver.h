@@ -58,8 +58,9 @@ struct networkLimits {
 // With a token set, nobody can guess it or keep others out: an address
 // that gave a wrong token, over either door, waits before its next token is
 // looked at (CAuthPenalties); a connection has 3 s to authenticate; an
-// address holds at most 2 connections that have not, and the last of the 8
-// places is only for a client whose first line is the right AUTH.
+// address holds at most 2 connections that have not (a new one closes the
+// oldest), and the last of the 8 places is only for a client whose first
+// line is the right AUTH.
 //
 // Threads: Start, Stop and Status belong to the owner (the user-interface
 // thread); Status may be called from any thread.
@@ -113,6 +114,11 @@ private:
     // Why a new connection from address may not have a place; empty when
     // it may (bKeptPlace: the last one).
     std::string Refusal(const std::string& address, Clock::time_point now, bool& bKeptPlace) const;
+    // An address at its bound of connections without AUTH loses the oldest,
+    // so a client that authenticates at once gets in even while another
+    // program at the same address keeps connecting and saying nothing.
+    void MakeRoomWithoutAuth(const std::string& address);
+    unsigned OpenClients() const;
     bool TokenSet() const { return !m_commands.TokenHash().empty(); }
     bool Authenticated(const client& c) const { return !TokenSet() || c.state.bAuthed; }
     std::string PenaltyReply(const std::string& address, Clock::time_point now) const;

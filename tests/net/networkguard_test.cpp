@@ -142,19 +142,25 @@ TEST_F(NetworkGuardTest, AConnectionThatDoesNotAuthenticateInTimeIsClosed)
     EXPECT_EQ(operatorClient.Ask("STOP"), "OK STOP");
 }
 
-TEST_F(NetworkGuardTest, AnAddressHasAtMostTwoConnectionsWithoutAuth)
+TEST_F(NetworkGuardTest, AnAddressHasAtMostTwoConnectionsWithoutAuthAndTheNewestWins)
 {
+    // Another program at the operator's address keeps two connections open
+    // that say nothing: the operator still gets in, and the oldest goes.
     networkLimits limits;
     limits.authTimeout = kForever;
     Listen(limits);
     std::vector<std::unique_ptr<CLineClient>> silent;
     OpenSilent(silent, 2);
-    EXPECT_EQ(Refusal(), "ERR too many connections without AUTH from this address (at most 2)");
-
-    ASSERT_EQ(silent[0]->Ask(std::string("AUTH ") + kToken), "OK AUTH");
-    CLineClient third;
-    ASSERT_TRUE(third.Connect(TcpPort()));
-    EXPECT_EQ(third.Ask(std::string("AUTH ") + kToken), "OK AUTH");
+    CLineClient operatorClient;
+    ASSERT_TRUE(operatorClient.Connect(TcpPort()));
+    EXPECT_EQ(operatorClient.Ask(std::string("AUTH ") + kToken), "OK AUTH");
+    EXPECT_EQ(operatorClient.Ask("STOP"), "OK STOP");
+    std::string reply;
+    ASSERT_TRUE(silent[0]->ReadLine(reply));
+    EXPECT_EQ(reply, "ERR too many connections without AUTH from this address (at most 2)");
+    EXPECT_TRUE(silent[0]->WaitForClose());
+    EXPECT_EQ(silent[1]->Ask(std::string("AUTH ") + kToken), "OK AUTH");
+    ASSERT_TRUE(ClientsAre(2));
 }
 
 TEST_F(NetworkGuardTest, TheLastPlaceIsKeptForAClientThatAuthenticatesAtOnce)
