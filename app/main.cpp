@@ -1,11 +1,10 @@
 // kelmarind: the hexapod's virtual model coupled with the real machine.
 
-#include <cstdio>
-#include <string>
-#include <vector>
+#include <optional>
 
 #include <QApplication>
 
+#include "app/commandlineoptions.h"
 #include "app/kelmarindapp.h"
 #include "app/workingfolder.h"
 #include "config/folderlock.h"
@@ -15,22 +14,16 @@ int main(int argc, char** argv)
     // First, so a signal at any moment ends the program in order.
     CKelmarindApp::InstallSignalHandlers();
 
+    // Before the application object, which needs a display.
+    workingFolderChoice choice;
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv, choice))
+        return *status;
+
     // The main view and the stereo views share one set of display lists.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     // Desktops find the entry and icon by this name (the package installs them).
     QGuiApplication::setDesktopFileName(QStringLiteral("de.kelmarind.Kelmarind"));
-
-    // What is left after Qt took its own options decides the working folder.
-    const workingFolderChoice choice = ChooseWorkingFolder(std::vector<std::string>(argv + 1, argv + argc));
-    if (choice.kind == workingFolderChoice::Kind::Help) {
-        std::fputs(kWorkingFolderUsage, stdout);
-        return 0;
-    }
-    if (choice.kind == workingFolderChoice::Kind::Error) {
-        std::fprintf(stderr, "kelmarind: %s\n\n%s", choice.error.c_str(), kWorkingFolderUsage);
-        return 2;
-    }
 
     // Before the application, so it is held until the store's last write.
     CFolderLock folderLock;

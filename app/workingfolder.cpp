@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 const char* const kWorkingFolderUsage =
     "Aufruf: kelmarind [ORDNER]\n"
     "        kelmarind --desktop\n"
+    "        kelmarind --version\n"
     "\n"
     "Ohne ORDNER arbeitet Kelmarind im aktuellen Ordner: dort liegen Kelmarind.ini,\n"
     "recordfile.txt und der Ordner Geometrie. Mit ORDNER arbeitet es dort.\n"
@@ -85,6 +86,10 @@ workingFolderChoice ChooseWorkingFolder(const std::vector<std::string>& argument
     for (const std::string& arg : arguments) {
         if (arg == "--help" || arg == "-h") {
             choice.kind = workingFolderChoice::Kind::Help;
+            return choice;
+        }
+        if (arg == "--version") {
+            choice.kind = workingFolderChoice::Kind::Version;
             return choice;
         }
         if (arg == "--desktop") {

@@ -20,7 +20,7 @@ class CFolderLock;
 // installed or unpacked program), then in the source tree it was built from.
 
 struct workingFolderChoice {
-    enum class Kind { Current, Folder, Desktop, Help, Error };
+    enum class Kind { Current, Folder, Desktop, Help, Version, Error };
     Kind kind = Kind::Current;
     std::string folder;  // Folder: as given
     std::string error;   // Error: what was wrong with the arguments

@@ -294,25 +294,44 @@ scriptPreview ComputeScriptPreview(const std::deque<scriptPartForHexapod>& parts
     return preview;
 }
 
-std::string PreviewSummary(const scriptPreview& preview)
+const previewSummaryWords kGermanSummaryWords = {
+    "Die Aufnahme enthält keine Teile.",
+    " · ",
+    "Laufzeit",
+    "Teil",
+    "Teile",
+    "nicht erreichbar",
+    "ungültig",
+    "außerhalb der Grenzen",
+    "übersprungen",
+    "Stelle",
+    "Stellen",
+    "gebremst",
+    "Kurven nur bis",
+    "von",
+    "Schritten",
+};
+
+std::string PreviewSummary(const scriptPreview& preview, const previewSummaryWords& words)
 {
     if (preview.nParts == 0)
-        return "Die Aufnahme enthält keine Teile.";
-    std::string text = "Laufzeit " + Decimal(preview.fRunTime, 1) + " s · "
-                       + Count(preview.nParts, "Teil", "Teile") + " · "
-                       + std::to_string(preview.nUnreachableParts) + " nicht erreichbar";
+        return words.noParts;
+    const std::string separator = words.separator;
+    const auto item = [&](std::size_t n, const char* what) { return separator + std::to_string(n) + " " + what; };
+    std::string text = std::string(words.runTime) + " " + Decimal(preview.fRunTime, 1) + " s" + separator
+                       + Count(preview.nParts, words.part, words.parts) + item(preview.nUnreachableParts, words.unreachable);
     if (preview.nNotFiniteParts > 0)
-        text += " · " + std::to_string(preview.nNotFiniteParts) + " ungültig";
+        text += item(preview.nNotFiniteParts, words.notFinite);
     if (preview.nOutOfBoundsParts > 0)
-        text += " · " + std::to_string(preview.nOutOfBoundsParts) + " außerhalb der Grenzen";
+        text += item(preview.nOutOfBoundsParts, words.outOfBounds);
     if (preview.nSkipped > 0)
-        text += " · " + std::to_string(preview.nSkipped) + " übersprungen";
+        text += item(preview.nSkipped, words.skipped);
     if (!preview.ramped.empty())
-        text += " · " + Count(preview.ramped.size(), "Stelle", "Stellen") + " gebremst";
+        text += separator + Count(preview.ramped.size(), words.stretch, words.stretches) + " " + words.ramped;
     if (preview.bTruncated) {
         const double shown = preview.steps.empty() ? 0.0 : preview.steps.back().fTime;
-        text += " · Kurven nur bis " + Decimal(shown, 1) + " s (" + std::to_string(preview.steps.size()) + " von "
-                + std::to_string(preview.nTotalSteps) + " Schritten)";
+        text += separator + words.curvesUpTo + " " + Decimal(shown, 1) + " s (" + std::to_string(preview.steps.size())
+                + " " + words.of + " " + std::to_string(preview.nTotalSteps) + " " + words.steps + ")";
     }
     return text;
 }

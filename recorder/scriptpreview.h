@@ -116,11 +116,32 @@ inline constexpr std::size_t kMaxPreviewSteps = 3'000'000;
 scriptPreview ComputeScriptPreview(const std::deque<scriptPartForHexapod>& parts, const previewModel& model,
                                    std::size_t maxSteps = kMaxPreviewSteps);
 
-// One German line: "Laufzeit 12.5 s · 120 Teile · 3 nicht erreichbar",
+// The words of the summary line, so a tool that talks another language than
+// the program gives the same line in its own.
+struct previewSummaryWords {
+    const char* noParts;    // the whole line when there are none
+    const char* separator;  // between the items
+    const char* runTime;
+    const char* part;
+    const char* parts;
+    const char* unreachable;
+    const char* notFinite;
+    const char* outOfBounds;
+    const char* skipped;
+    const char* stretch;
+    const char* stretches;
+    const char* ramped;
+    const char* curvesUpTo;
+    const char* of;
+    const char* steps;
+};
+extern const previewSummaryWords kGermanSummaryWords;
+
+// One line, in German: "Laufzeit 12.5 s · 120 Teile · 3 nicht erreichbar",
 // more only where there is more to say; for no parts a sentence that says so.
 // Numbers with a decimal point whatever the locale, as everywhere in the
 // program.
-std::string PreviewSummary(const scriptPreview& preview);
+std::string PreviewSummary(const scriptPreview& preview, const previewSummaryWords& words = kGermanSummaryWords);
 
 // The twelve series of a preview: 0 to 2 x, y, z (cm); 3 to 5 A, B, C in
 // degrees counted from -180 to 180 (as the bounds count them, so a small turn

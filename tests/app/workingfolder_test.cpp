@@ -93,6 +93,7 @@ TEST(WorkingFolderArguments, AreReadAsDocumented)
         {{"/tmp/x"}, Kind::Folder, "/tmp/x"},
         {{"/tmp/x", "--desktop"}, Kind::Folder, "/tmp/x"},
         {{"--help"}, Kind::Help, ""},
+        {{"--version"}, Kind::Version, ""},
         {{"--bogus"}, Kind::Error, ""},
         {{"a", "b"}, Kind::Error, ""},
     };

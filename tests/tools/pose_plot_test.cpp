@@ -114,8 +114,7 @@ TEST(PoseToolPlot, DrawsTheScriptPreviewWithoutADisplay)
         EXPECT_EQ(run.status, 0) << run.error;
         // The script's 20th part lies beyond the demo's bound y <= 26; part 1 moves at once
         // from the start, faster than its speed limit.
-        EXPECT_EQ(run.output,
-                  "Laufzeit 4.0 s · 40 Teile · 0 nicht erreichbar · 1 außerhalb der Grenzen · 1 Stelle gebremst\n");
+        EXPECT_EQ(run.output, "run time 4.0 s, 40 parts, 0 unreachable, 1 out of bounds, 1 stretch ramped\n");
         EXPECT_EQ(run.error, "");
         ExpectPlot(dir.File(name));
     }
@@ -187,6 +186,6 @@ TEST(PoseToolPlot, AMillionPartsComeToAnEnd)
     // Generous: only a hang fails here; docs/performance.md has the time.
     const toolRun run = RunTool({"--script", script, "--plot", dir.File("million.png")}, 600000);
     EXPECT_EQ(run.status, 0) << run.error;
-    EXPECT_EQ(run.output.rfind("Laufzeit 10000.0 s · 1000000 Teile · ", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.rfind("run time 10000.0 s, 1000000 parts, ", 0), 0u) << run.output;
     ExpectPlot(dir.File("million.png"));
 }

@@ -104,10 +104,11 @@ TEST(PoseTool, ReadsKelmarindIniInTheWorkingDirectoryAndNeverWritesIt)
     EXPECT_EQ(ReadTextFile(dir.File("Kelmarind.ini")), ReadTextFile(kDemo));
 }
 
-TEST(PoseTool, AMissingConfigurationIsReportedAndNothingIsReachable)
+TEST(PoseTool, AMissingConfigurationIsReportedNothingIsReachableAndTheStatusIsOne)
 {
     CTempDir dir;
     const PoseRun run = RunPoseTool({}, "0 21 0 0 0 0\n", dir.Path().string());
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.error.find("Fehler bei .GetStatus() von Kelmarind.ini"), std::string::npos) << run.error;
     EXPECT_EQ(run.output, "unreachable: servo 1\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("Kelmarind.ini")));
@@ -127,6 +128,7 @@ TEST(PoseTool, AFileThatCannotBeReadGetsALineWithTheCause)
     };
     for (const auto& c : cases) {
         const PoseRun run = RunPoseTool(c.args, "", dir.Path().string());
+        EXPECT_EQ(run.status, 1) << testing::PrintToString(c.args);
         EXPECT_NE(run.error.find("CIniFile::ReadFile()"), std::string::npos) << run.error;
         EXPECT_NE(run.error.find("kelmarind-pose: " + c.cause), std::string::npos) << run.error;
     }

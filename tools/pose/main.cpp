@@ -29,6 +29,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@
 #include "recorder/scriptfile.h"
 #include "recorder/scriptpreview.h"
 #include "recorder/scriptsteps.h"
+#include "tools/toolcommandline.h"
 
 namespace {
 
@@ -77,7 +79,8 @@ const char* const kUsage =
     "script's preview (pose and servo values over time, with the stretches out of\n"
     "reach and those the speed limits of section \"limits\" would ramp), printing\n"
     "its summary line; with --workspace the room per axis as bars, after the\n"
-    "lines above. No display needed.\n";
+    "lines above. No display needed.\n"
+    "--version prints the version.\n";
 
 // Splits a line at blanks, tabs and commas and reads each piece as a whole
 // number in the C locale's notation. False unless there are exactly six, all
@@ -299,13 +302,33 @@ motionLimits ConfiguredLimits(const CIniFile& ini)
     return limits;
 }
 
+// The preview's summary line in the tool's language:
+// "run time 12.5 s, 120 parts, 3 unreachable".
+const previewSummaryWords kEnglishSummaryWords = {
+    "the script has no parts",
+    ", ",
+    "run time",
+    "part",
+    "parts",
+    "unreachable",
+    "not finite",
+    "out of bounds",
+    "skipped",
+    "stretch",
+    "stretches",
+    "ramped",
+    "curves only up to",
+    "of",
+    "steps",
+};
+
 // --script with --plot: the preview from the configuration's platform pose.
 // Returns the exit status.
 int PlotScript(const std::deque<scriptPartForHexapod>& parts, const std::vector<std::string>& notes,
                const motionLimits& limits, const std::string& scriptPath, const std::string& plotPath)
 {
     const scriptPreview preview = ComputeScriptPreview(parts, CapturePreviewModel(limits));
-    std::printf("%s\n", PreviewSummary(preview).c_str());
+    std::printf("%s\n", PreviewSummary(preview, kEnglishSummaryWords).c_str());
     std::fflush(stdout);
     CScriptPreviewWindow window(preview, scriptPath, notes);
     return WritePlot(window, plotPath) ? 0 : 1;
@@ -324,6 +347,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    const char* const kTool = "kelmarind-pose";
     std::string configPath = "Kelmarind.ini";
     std::string scriptPath;
     std::string csvPath;
@@ -332,39 +356,39 @@ int main(int argc, char** argv)
     bool bStepGiven = false;
     float step = 0.25f;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
-            configPath = argv[++i];
-        } else if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
-            scriptPath = argv[++i];
-        } else if (std::strcmp(argv[i], "--workspace") == 0) {
+        const std::string arg = argv[i];
+        const bool bValueFollows = i + 1 < argc;
+        if (const std::optional<int> status = AnswerHelpOrVersion(arg, kTool, kUsage))
+            return *status;
+        if (arg == "--workspace") {
             bWorkspace = true;
-        } else if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc && ParseStep(argv[i + 1], step)) {
+        } else if (arg == "--step") {
+            if (!bValueFollows || !ParseStep(argv[i + 1], step))
+                return RejectArguments(kTool, "--step needs a positive number of cm", kUsage);
             bStepGiven = true;
             ++i;
-        } else if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc) {
-            csvPath = argv[++i];
-        } else if (std::strcmp(argv[i], "--plot") == 0 && i + 1 < argc) {
-            plotPath = argv[++i];
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
+        } else if (arg == "--config" || arg == "--script" || arg == "--csv" || arg == "--plot") {
+            if (!bValueFollows)
+                return RejectArguments(kTool, arg + " needs a file name", kUsage);
+            std::string& path = arg == "--config" ? configPath
+                                : arg == "--script" ? scriptPath
+                                : arg == "--csv"    ? csvPath
+                                                    : plotPath;
+            path = argv[++i];
         } else {
-            std::fputs(kUsage, stderr);
-            return 2;
+            return RejectArguments(kTool, UnknownArgument(arg), kUsage);
         }
     }
 
     // --step and --csv belong to --workspace, which plays no script.
-    if ((!bWorkspace && (bStepGiven || !csvPath.empty())) || (bWorkspace && !scriptPath.empty())) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (!bWorkspace && (bStepGiven || !csvPath.empty()))
+        return RejectArguments(kTool, "--step and --csv go with --workspace", kUsage);
+    if (bWorkspace && !scriptPath.empty())
+        return RejectArguments(kTool, "--workspace plays no --script", kUsage);
     // --plot draws a script or the workspace, nothing else.
     const bool bPlot = !plotPath.empty();
-    if (bPlot && !bWorkspace && scriptPath.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (bPlot && !bWorkspace && scriptPath.empty())
+        return RejectArguments(kTool, "--plot draws a --script or the --workspace", kUsage);
     if (bPlot && PlotFormatOf(plotPath) == plotFormat::Unknown) {
         std::fprintf(stderr, "kelmarind-pose: --plot %s: the name must end in .svg or .png\n", plotPath.c_str());
         return 2;
@@ -405,8 +429,12 @@ int main(int argc, char** argv)
             ini.Clear();
         }
         ini.SetFileName(configPath);
-        if (!ini.ReadFile())  // a missing file is reported and the defaults apply
+        // A configuration that cannot be read is reported and the run goes
+        // on with the defaults, as the program would, but its status says so.
+        if (!ini.ReadFile()) {
             ReportOpenCause(configPath);
+            allRead = false;
+        }
         ini.SetFileName("");  // a dry run never writes the configuration
 
         CreateHexapod();

@@ -1,5 +1,5 @@
 // kelmarind-stlgen: writes the STL geometry of the demo hexapod
-// (examples/Geometrie) into a folder.
+// (examples/Geometrie) into a folder, which must exist.
 //
 //     kelmarind-stlgen FOLDER
 //
@@ -10,16 +10,29 @@
 // Each part is built in its own object frame, in centimetres, and written
 // with coordinates ×10, because the program divides STL coordinates by 10.
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "tools/stlgen/mesh.h"
+#include "tools/toolcommandline.h"
 
 namespace {
+
+const char* const kUsage =
+    "usage: kelmarind-stlgen FOLDER\n"
+    "Writes the demo hexapod's parts (grundplatte.stl, plattform.stl, servo.stl,\n"
+    "hebel.stl) as binary STL files into FOLDER, which must exist; the folder\n"
+    "Geometrie of Kelmarind's working folder is the usual place. A name that\n"
+    "starts with '-' is given as ./-NAME.\n";
 
 using Vec = CMesh::Vec;
 using Point2 = CMesh::Point2;
@@ -142,17 +155,39 @@ struct Part {
     CMesh (*build)();
 };
 
+// A folder the parts can go into; otherwise a line that says why not. The
+// folder is never made: a mistyped name would get the parts instead of the
+// folder meant.
+bool IsFolder(const char* path)
+{
+    struct stat st {};
+    if (::stat(path, &st) != 0) {
+        std::fprintf(stderr, "kelmarind-stlgen: %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "kelmarind-stlgen: %s is not a folder\n", path);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
+    const char* const kTool = "kelmarind-stlgen";
+    if (argc == 2) {
+        if (const std::optional<int> status = AnswerHelpOrVersion(argv[1], kTool, kUsage))
+            return *status;
     }
+    if (argc == 2 && argv[1][0] == '-')
+        return RejectArguments(kTool, UnknownArgument(argv[1]), kUsage);
+    if (argc != 2)
+        return RejectArguments(kTool, argc < 2 ? "no FOLDER given" : "only one FOLDER is possible", kUsage);
+    if (!IsFolder(argv[1]))
+        return 1;
     const std::filesystem::path folder = argv[1];
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
 
     const Part parts[] = {
         {"grundplatte.stl", BasePlate},

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "config/failurecause.h"
+#include "tools/toolcommandline.h"
 #include "tools/virtualcontroller/keyreader.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
 
@@ -26,7 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char* const kUsage =
-    "Usage: kelmarind-virtual-controller [--link PATH] [--line-speed] [--help]\n"
+    "Usage: kelmarind-virtual-controller [--link PATH] [--line-speed] [--help] [--version]\n"
     "\n"
     "A virtual servo controller for Kelmarind. It opens a pseudo-terminal and\n"
     "prints its path on the first line. Put that path into Kelmarind.ini:\n"
@@ -49,6 +51,7 @@ const char* const kUsage =
     "  --line-speed   take bytes only as fast as a real 9600-baud line (960 bytes\n"
     "                 per second), so the program waits as on real hardware.\n"
     "  --help         show this text.\n"
+    "  --version      print the version.\n"
     "\n"
     "Keys (remote keypad; a key is released 0.3 s after it was last typed):\n"
     "  a .. m         keypad keys A .. M (A left, B right, C up, D down, E forward,\n"
@@ -83,21 +86,21 @@ bool RemoveOurLink(const std::string& link, const std::string& target)
 
 int main(int argc, char** argv)
 {
+    const char* const kTool = "kelmarind-virtual-controller";
     std::string linkPath;
     bool bLineSpeed = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
+        if (const std::optional<int> status = AnswerHelpOrVersion(arg, kTool, kUsage))
+            return *status;
         if (arg == "--line-speed") {
             bLineSpeed = true;
-        } else if (arg == "--link" && i + 1 < argc) {
+        } else if (arg == "--link") {
+            if (i + 1 == argc)
+                return RejectArguments(kTool, "--link needs a PATH", kUsage);
             linkPath = argv[++i];
         } else {
-            std::fprintf(stderr, "kelmarind-virtual-controller: unknown argument '%s'\n\n%s", arg.c_str(), kUsage);
-            return 2;
+            return RejectArguments(kTool, UnknownArgument(arg), kUsage);
         }
     }
 
