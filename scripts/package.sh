@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package of Kelmarind with CPack into build/package/ (or
 # $KELMARIND_BUILD/package). With --check it then checks the package: its
-# file list, the desktop entry and the AppStream metainfo, its computed
-# dependencies, and that the tools run from an unpacked copy.
+# file list, lintian, the desktop entry and the AppStream metainfo, its
+# computed dependencies, and that the tools run from an unpacked copy, the
+# program's --help and --version without a display.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KELMARIND_BUILD:-$root/build}"
@@ -36,12 +37,21 @@ for f in ./usr/bin/kelmarind ./usr/bin/kelmarind-pose ./usr/bin/kelmarind-virtua
          ./usr/share/kelmarind/demo/Geometrie/servo.stl \
          ./usr/share/man/man1/kelmarind-pose.1.gz \
          ./usr/share/man/man1/kelmarind-virtual-controller.1.gz \
-         ./usr/share/man/man1/kelmarind-stlgen.1.gz; do
+         ./usr/share/man/man1/kelmarind-stlgen.1.gz \
+         ./usr/share/doc/kelmarind/benutzerhandbuch.md \
+         ./usr/share/doc/kelmarind/copyright \
+         ./usr/share/doc/kelmarind/changelog.gz; do
   grep -qxF "$f" <<<"$files" || fail "$f is missing from the package"
 done
 
+# Debian's own checks, the pedantic ones too: an error or a warning fails.
+lintian -I -E --pedantic --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2) \
+  || fail "lintian finds errors or warnings"
+
 depends="$(dpkg-deb -f "$deb" Depends)"
 grep -q "libqt6widgets6" <<<"$depends" || fail "computed dependencies lack Qt: $depends"
+twice="$(tr ',' '\n' <<<"$depends" | awk '{print $1}' | sort | uniq -d)"
+[ -z "$twice" ] || fail "Depends names $twice more than once: $depends"
 
 unpacked="$(mktemp -d)"
 trap 'rm -rf "$unpacked"' EXIT
@@ -55,7 +65,16 @@ appstreamcli validate --no-net "$unpacked/usr/share/metainfo/de.kelmarind.Kelmar
 batch="$(echo "0 21 0 0 0 0" | "$unpacked/usr/bin/kelmarind-pose" --config "$unpacked/usr/share/kelmarind/demo/Kelmarind.ini")"
 [ "$batch" = "(m0104)(m1105)(m2104)(m3105)(m4104)(m5105)" ] || fail "unpacked kelmarind-pose printed '$batch'"
 "$unpacked/usr/bin/kelmarind-virtual-controller" --help >/dev/null || fail "unpacked kelmarind-virtual-controller fails"
-QT_QPA_PLATFORM=offscreen "$unpacked/usr/bin/kelmarind" --help >/dev/null || fail "unpacked kelmarind fails"
+# Over ssh: no display, and no platform chosen for Qt.
+for option in --help --version; do
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$unpacked/usr/bin/kelmarind" "$option" >/dev/null \
+    || fail "unpacked kelmarind $option fails without a display"
+done
+version="$(dpkg-deb -f "$deb" Version)"
+for tool in kelmarind kelmarind-pose kelmarind-virtual-controller kelmarind-stlgen; do
+  said="$(env -u DISPLAY "$unpacked/usr/bin/$tool" --version)"
+  [ "$said" = "$tool $version" ] || fail "$tool --version says '$said', the package is $version"
+done
 for page in kelmarind kelmarind-pose kelmarind-virtual-controller kelmarind-stlgen; do
   gzip -dc "$unpacked/usr/share/man/man1/$page.1.gz" | grep -q '^\.TH' || fail "man page $page is broken"
 done

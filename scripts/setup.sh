@@ -13,7 +13,7 @@ packages=(
   xvfb xauth xdotool x11-utils openbox
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   locales socat python3
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian
 )
 
 missing=()
