@@ -128,7 +128,7 @@ TEST_F(NetworkGuardTest, AWrongTokenOnTheStreamMakesTheSenderWait)
 TEST_F(NetworkGuardTest, AConnectionThatDoesNotAuthenticateInTimeIsClosed)
 {
     networkLimits limits;
-    limits.authTimeout = 1s;
+    limits.authTimeout = 2s;
     Listen(limits);
     CLineClient operatorClient;
     ASSERT_TRUE(operatorClient.Connect(TcpPort()));
