@@ -55,6 +55,14 @@ void CAppMotionOutput::RecordPose()
         StatusText("Bereit");
 }
 
+void CAppMotionOutput::DialogMoveSent()
+{
+    // While recording, the recorder's texts stay, as after every move.
+    CRecorder* recorder = m_pRecorder.load();
+    if (!recorder || !recorder->IsRecording())
+        StatusText("Bereit");
+}
+
 void CAppMotionOutput::RecorderCommand(int nCommand)
 {
     if (CRecorder* recorder = m_pRecorder.load())

@@ -36,6 +36,7 @@ public:
 
     void SetActiveMove(int nCommand) override;
     void RecordPose() override;
+    void DialogMoveSent() override;
     void RecorderCommand(int nCommand) override;
     void StatusText(const std::string& text) override;
     void PoseChanged() override;

@@ -355,6 +355,7 @@ bool CMotionCore::SendServoGroupLocked()
     const std::uint64_t nTag = m_nNextTag++;
     m_pOutput->SendServoGroup(nTag);
     RememberHandedOver(nTag);
+    m_pOutput->DialogMoveSent();
     return true;
 }
 

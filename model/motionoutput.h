@@ -41,6 +41,10 @@ public:
     virtual void SendServoGroup(std::uint64_t nTag) { (void)nTag; }
     // The recording step after every move; shows "Bereit" when nobody records.
     virtual void RecordPose() { StatusText("Bereit"); }
+    // The status step of a dialog's move that went to the link, in place of
+    // the recording step (a dialog's pose is not recorded): "Bereit" when
+    // nobody records, so the refusal of an earlier move does not stay.
+    virtual void DialogMoveSent() { StatusText("Bereit"); }
     // Record, Play and Stop (32940 to 32942).
     virtual void RecorderCommand(int nCommand) { (void)nCommand; }
     // Text for the first pane of the status line; must not wait.

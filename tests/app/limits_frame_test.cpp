@@ -106,6 +106,29 @@ TEST_F(LimitsFrameTest, APoseOutsideTheBoundsIsNotSentAndTheAxisIsNamed)
     EXPECT_EQ(m_sound.warnings, 0) << "the bounds refuse quietly; only an unreachable servo beeps";
 }
 
+// The platform dialog's refused pose, then one that goes out: the status
+// line tells the second outcome, not the first.
+TEST_F(LimitsFrameTest, ThePlatformDialogsNextPoseReplacesItsRefusalInTheStatusLine)
+{
+    Begin();
+    Frame().OnCommand(ID_SETTINGS_PLATTFORM);
+    CDlgPlattformSettings& dialog = Frame().m_dlgPlattformSettings;
+    auto* x = dialog.findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(CDlgPlattformSettings::IDC_POSITION_X));
+    auto* update = dialog.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CDlgPlattformSettings::IDC_UPDATE));
+    x->setText("8.5");
+    update->click();
+    EXPECT_EQ(Frame().MessageText().toStdString(), "Achse X außerhalb der Grenzen: Pose nicht gesendet");
+
+    x->setText("2");
+    update->click();
+    const std::array<int, 6> target = ModelValues();
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto batches = m_controller.Batches();
+        return !batches.empty() && batches.back().values == target;
+    }, 20s));
+    EXPECT_EQ(Frame().MessageText().toStdString(), "Bereit");
+}
+
 TEST_F(LimitsFrameTest, LimitsThatMakeNoSenseAreReportedOnceAndLeftOut)
 {
     Begin("[limits]\r\nspeed=200\r\nspeed2=-5\r\naccel=abc\r\nx_min=-8\r\nx_max=8\r\nz_min=20\r\nz_max=9\r\n\r\n");

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -98,6 +99,38 @@ TEST_F(MotionBoundsTest, ADialogsPoseOutsideTheBoundsIsTakenBack)
     EXPECT_EQ(thePlattform->GetPosition(), (Vector3{1, 12, 0}));
     EXPECT_EQ(m_output.Groups(), groups);
     EXPECT_EQ(m_output.LastStatus(), BoundsText(0));
+}
+
+// A dialog's move tells its outcome like every other move: the refusal of
+// the move before does not stay in the status line once a pose is sent.
+TEST_F(MotionBoundsTest, ADialogsSentPoseReplacesTheRefusalOfTheOneBefore)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        Pose refused;
+        std::string text;
+    } cases[] = {
+        {"x beyond its bound", {{5.5f, 12, 0}, {}}, BoundsText(0)},
+        {"A beyond its bound", {{0, 12, 0}, {25, 0, 0}}, BoundsText(3)},
+        {"out of the servos' reach", {{0, 40, 0}, {}}, UnreachableText(1)},
+        {"not finite", {{nan, 12, 0}, {}}, "Pose ungültig (keine endliche Zahl): nicht übernommen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(m_core.DialogMove([&] {
+            thePlattform->SetPosition(c.refused.position);
+            thePlattform->SetOrientation(c.refused.orientation);
+        }));
+        EXPECT_EQ(m_output.LastStatus(), c.text);
+        const int groups = m_output.Groups();
+        EXPECT_TRUE(m_core.DialogMove([] {
+            thePlattform->SetPosition({2, 12, 0});
+            thePlattform->SetOrientation({});
+        }));
+        EXPECT_EQ(m_output.Groups(), groups + 1);
+        EXPECT_EQ(m_output.LastStatus(), "Bereit");
+    }
 }
 
 TEST_F(MotionBoundsTest, WithoutBoundsAFarPoseIsKeptUnsent)

@@ -60,6 +60,13 @@ public:
         else
             StatusText("Bereit");
     }
+    void DialogMoveSent() override
+    {
+        if (m_pForward)
+            m_pForward->DialogMoveSent();
+        else
+            StatusText("Bereit");
+    }
     void RecorderCommand(int nCommand) override
     {
         {
