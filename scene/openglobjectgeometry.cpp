@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "config/messagebox.h"
 #include "scene/openglfunctions.h"
 #include "sceneobjects/stlreader.h"
 
@@ -18,6 +19,9 @@ unsigned COpenGLObjectGeometry::Compile(const std::string& fileName)
     // The list is opened at the first facet, not before the file is looked
     // at: a missing file shows a message box, whose event loop may draw a
     // frame, and that frame must not end up in the list.
+    // A file that ends early is told about after it was read, while the
+    // list would still be open: the warning waits until the list is closed.
+    CHeldMessages held;
     GLuint list = 0;
     bool bOpen = false;
     auto open = [&] {

@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include <fcntl.h>
@@ -124,9 +128,10 @@ void CStlReader::Emit(const unsigned char* facets, std::uint32_t count)
     }
 }
 
-std::uint32_t ReadStl(int fd, const StlFacetSink& sink, float divisor)
+namespace {
+
+void FeedFromFile(CStlReader& reader, int fd)
 {
-    CStlReader reader(sink, divisor);
     const auto buffer = std::make_unique<unsigned char[]>(kBufferSize);
     while (!reader.Done()) {
         const ssize_t n = ::read(fd, buffer.get(), kBufferSize);
@@ -136,6 +141,52 @@ std::uint32_t ReadStl(int fd, const StlFacetSink& sink, float divisor)
             break;
         reader.Feed(buffer.get(), static_cast<std::size_t>(n));
     }
+}
+
+// What is wrong with a file that was read to its end or to its last promised
+// facet, in German; empty when nothing is.
+std::string BrokenFileText(const CStlReader& reader, off_t fileSize)
+{
+    const std::string read = std::to_string(reader.FacetsRead());
+    if (!reader.HeaderRead())
+        return "ist kürzer als der Kopf einer STL-Datei (84 Bytes): " + read + " Facetten gelesen.";
+    if (!reader.Done())
+        return "ist kürzer als angegeben: " + read + " von " + std::to_string(reader.DeclaredCount()) +
+               " Facetten gelesen.";
+    const auto room = static_cast<std::uint64_t>(fileSize - static_cast<off_t>(CStlReader::kHeaderSize)) /
+                      CStlReader::kFacetSize;
+    if (reader.DeclaredCount() <= 0 && room > 0)
+        return "gibt " + std::to_string(reader.DeclaredCount()) + " Facetten an, enthält aber Daten für " +
+               std::to_string(room) + ": " + read + " Facetten gelesen.";
+    return {};
+}
+
+// A file used by several objects (the six servos share one) is told about
+// once; a file that changed since is told about again.
+bool FirstReport(const std::string& path, const struct stat& st)
+{
+    static std::mutex mutex;
+    static std::set<std::tuple<std::string, dev_t, ino_t, off_t, std::int64_t>> reported;
+    const std::int64_t changed = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+    const std::lock_guard lock(mutex);
+    return reported.emplace(path, st.st_dev, st.st_ino, st.st_size, changed).second;
+}
+
+void ReportBrokenFile(const std::string& fileName, const std::string& what, std::uint32_t facetsRead)
+{
+    ShowMessage("COpenGLFunctions::IncludeSTLGeometry()\n\nDatei: \"" + fileName + "\"\nim Verzeichnis: \"" +
+                    kFolder + "\"\n" + what + "\n\n" +
+                    (facetsRead == 0 ? "Für dieses Objekt werden keine Geometriedaten verwendet."
+                                     : "Für dieses Objekt werden nur die gelesenen Facetten verwendet."),
+                MessageIcon::Warning, MessageButtons::Ok);
+}
+
+}  // namespace
+
+std::uint32_t ReadStl(int fd, const StlFacetSink& sink, float divisor)
+{
+    CStlReader reader(sink, divisor);
+    FeedFromFile(reader, fd);
     return reader.FacetsRead();
 }
 
@@ -172,7 +223,12 @@ bool ReadGeometryFile(const std::string& fileName, const StlFacetSink& sink, flo
                     MessageIcon::Error, MessageButtons::Ok);
         return false;
     }
-    ReadStl(fd, sink, divisor);
+    CStlReader reader(sink, divisor);
+    FeedFromFile(reader, fd);
     ::close(fd);
+    const std::string what = BrokenFileText(reader, opened.st_size);
+    // Told after the file is closed: the box waits for the user.
+    if (!what.empty() && FirstReport(path, opened))
+        ReportBrokenFile(fileName, what, reader.FacetsRead());
     return true;
 }

@@ -38,7 +38,8 @@ public:
 
     // True once the header is in and every promised facet was passed on:
     // the rest of the file need not be read.
-    bool Done() const { return m_headerFill == kHeaderSize && m_remaining == 0; }
+    bool Done() const { return HeaderRead() && m_remaining == 0; }
+    bool HeaderRead() const { return m_headerFill == kHeaderSize; }
     // The count field (0 until the header is complete).
     std::int32_t DeclaredCount() const { return m_declaredCount; }
     std::uint32_t FacetsRead() const { return m_facetsRead; }
@@ -73,5 +74,8 @@ std::uint32_t ReadStl(const unsigned char* data, std::size_t size, const StlFace
 // working directory; fileName may hold further folders). When there is no
 // file at that path, or it cannot be opened as a regular file, the user gets
 // the error message and the result is false; otherwise every facet read goes
-// to the sink and the result is true, also for a file that ends early.
+// to the sink and the result is true, also for a file that ends early. A
+// file that ends before the facets it promises, or that promises none but
+// holds some, is named in a warning with the facets read; the same file in
+// the same state is told once per run, not once per object that uses it.
 bool ReadGeometryFile(const std::string& fileName, const StlFacetSink& sink, float divisor = 1.0f);

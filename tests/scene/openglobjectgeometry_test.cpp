@@ -157,6 +157,47 @@ TEST_F(ObjectGeometryTest, MissingFileIsReportedAndTheOriginMarkerStandsIn)
     EXPECT_PRED3(Near, PixelAt(frame, 415, 300), (Rgb{255, 0, 0}), 0);
 }
 
+// Notes which display list is being compiled when a message is shown.
+class CListNotingBox : public IMessageBox {
+public:
+    MessageAnswer Show(const std::string& text, MessageIcon, MessageButtons) override
+    {
+        GLint list = -1;
+        glGetIntegerv(GL_LIST_INDEX, &list);
+        shown.push_back({text, list});
+        return MessageAnswer::Ok;
+    }
+    struct Shown {
+        std::string text;
+        GLint openList;
+    };
+    std::vector<Shown> shown;
+};
+
+// A box's event loop may draw a frame: the warning about a short file, which
+// is known only once its facets are in the list, comes after the list is
+// closed, and the facets read are kept.
+TEST_F(ObjectGeometryTest, ShortFileIsToldWithNoListOpen)
+{
+    WriteStl("Geometrie/box.stl", BoxFacets({-1, -1, -1}, {1, 1, 1}));
+    WriteStl("Geometrie/kurz.stl", BoxFacets({-1, -1, -1}, {1, 1, 1}), 20);
+    Config(Passive("box.stl"));
+    Start();
+    CListNotingBox box;
+    SetMessageBox(&box);
+    COpenGLObject* object = FindObject("teil");
+    ASSERT_NE(object, nullptr);
+    object->SetGeometryFile("kurz.stl");
+    SetMessageBox(&m_box);
+
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_NE(box.shown[0].text.find("\"kurz.stl\""), std::string::npos);
+    EXPECT_NE(box.shown[0].text.find("12 von 20 Facetten gelesen"), std::string::npos);
+    EXPECT_EQ(box.shown[0].openList, 0);
+    ASSERT_NE(object->GetList(), 0u);
+    EXPECT_TRUE(glIsList(object->GetList()));
+}
+
 TEST_F(ObjectGeometryTest, FailedRecompileFreesTheOldList)
 {
     WriteStl("Geometrie/box.stl", BoxFacets({-1, -1, -1}, {1, 1, 1}));

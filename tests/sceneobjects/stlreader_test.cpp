@@ -142,6 +142,8 @@ struct FileCase {
     const char* name;
     std::string bytes;
     std::vector<StlFacet> expected;
+    // The line of the warning that says what is wrong; empty: no warning.
+    std::string what;
 };
 
 class StlFileCases : public StlReaderTest, public testing::WithParamInterface<FileCase> {};
@@ -152,33 +154,85 @@ std::string Cut(std::string bytes, std::size_t size)
     return bytes;
 }
 
+// The warning that names the file and what is wrong with it.
+std::string BrokenText(const std::string& file, const std::string& what, bool anyRead)
+{
+    return "COpenGLFunctions::IncludeSTLGeometry()\n\nDatei: \"" + file + "\"\nim Verzeichnis: \"Geometrie\"\n" + what +
+           (anyRead ? "\n\nFür dieses Objekt werden nur die gelesenen Facetten verwendet."
+                    : "\n\nFür dieses Objekt werden keine Geometriedaten verwendet.");
+}
+
+const std::string kShortOfTwo = "ist kürzer als angegeben: 1 von 2 Facetten gelesen.";
+
 }  // namespace
 
-// Files that exist are read without a message, also when broken: complete
-// facets are kept, the count never reads past the end nor beyond itself.
-TEST_P(StlFileCases, ReadsTheCompleteFacetsWithoutMessage)
+// Files that exist are read to their end or their last promised facet:
+// complete facets are kept, the count never reads past the end nor beyond
+// itself. A file that ends before its promise, or promises none but holds
+// some, is told about in a warning.
+TEST_P(StlFileCases, ReadsTheCompleteFacetsAndWarnsOfABrokenFile)
 {
     Write("teil.stl", GetParam().bytes);
     EXPECT_EQ(ReadFile("teil.stl"), GetParam().expected);
-    EXPECT_EQ(messages.Count(), 0u);
+    const auto shown = messages.Messages();
+    if (GetParam().what.empty()) {
+        EXPECT_EQ(shown.size(), 0u);
+        return;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, BrokenText("teil.stl", GetParam().what, !GetParam().expected.empty()));
+    EXPECT_EQ(shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(shown[0].buttons, MessageButtons::Ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, StlFileCases,
     testing::Values(
-        FileCase{"TwoFacetsReadExactly", Stl(2, {kFirst, kSecond}), {kFirst, kSecond}},
-        FileCase{"CountZeroIgnoresTheFacetsBehind", Stl(0, {kFirst}), {}},
-        FileCase{"NegativeCountReadsNothing", Stl(-1, {kFirst, kSecond}), {}},
-        FileCase{"MostNegativeCountReadsNothing", Stl(std::numeric_limits<std::int32_t>::min(), {kFirst}), {}},
+        FileCase{"TwoFacetsReadExactly", Stl(2, {kFirst, kSecond}), {kFirst, kSecond}, ""},
+        FileCase{"CountZeroAndNothingBehind", Stl(0, {}), {}, ""},
+        FileCase{"CountZeroIgnoresTheFacetsBehind", Stl(0, {kFirst}), {},
+                 "gibt 0 Facetten an, enthält aber Daten für 1: 0 Facetten gelesen."},
+        FileCase{"NegativeCountReadsNothing", Stl(-1, {kFirst, kSecond}), {},
+                 "gibt -1 Facetten an, enthält aber Daten für 2: 0 Facetten gelesen."},
+        FileCase{"MostNegativeCountReadsNothing", Stl(std::numeric_limits<std::int32_t>::min(), {kFirst}), {},
+                 "gibt -2147483648 Facetten an, enthält aber Daten für 1: 0 Facetten gelesen."},
+        FileCase{"NegativeCountAndLessThanAFacetBehind", Stl(-1, {}) + std::string(49, 'x'), {}, ""},
         FileCase{"EndsInsideTheThirdFacet", Cut(Stl(3, {kFirst, kSecond, kFirst}), 84 + 2 * 50 + 30),
-                 {kFirst, kSecond}},
-        FileCase{"EndsOneByteShortOfTheLastFacet", Cut(Stl(2, {kFirst, kSecond}), 84 + 99), {kFirst}},
-        FileCase{"FacetsBeyondTheCountAreIgnored", Stl(1, {kFirst, kSecond}), {kFirst}},
-        FileCase{"HugeCountWithOneFacet", Stl(std::numeric_limits<std::int32_t>::max(), {kFirst}), {kFirst}},
-        FileCase{"HeaderOnly", Stl(5, {}), {}},
-        FileCase{"ShorterThanTheHeader", std::string(60, 'x'), {}},
-        FileCase{"Empty", std::string(), {}}),
+                 {kFirst, kSecond}, "ist kürzer als angegeben: 2 von 3 Facetten gelesen."},
+        FileCase{"EndsOneByteShortOfTheLastFacet", Cut(Stl(2, {kFirst, kSecond}), 84 + 99), {kFirst}, kShortOfTwo},
+        FileCase{"FacetsBeyondTheCountAreIgnored", Stl(1, {kFirst, kSecond}), {kFirst}, ""},
+        FileCase{"HugeCountWithOneFacet", Stl(std::numeric_limits<std::int32_t>::max(), {kFirst}), {kFirst},
+                 "ist kürzer als angegeben: 1 von 2147483647 Facetten gelesen."},
+        FileCase{"HeaderOnly", Stl(5, {}), {}, "ist kürzer als angegeben: 0 von 5 Facetten gelesen."},
+        FileCase{"ShorterThanTheHeader", std::string(60, 'x'), {},
+                 "ist kürzer als der Kopf einer STL-Datei (84 Bytes): 0 Facetten gelesen."},
+        FileCase{"Empty", std::string(), {},
+                 "ist kürzer als der Kopf einer STL-Datei (84 Bytes): 0 Facetten gelesen."}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+// The six servos share one file: a broken one is told about once, not six
+// times; each broken file gets its own warning, and so does a file that was
+// changed and is still broken.
+TEST_F(StlReaderTest, BrokenFileIsToldOncePerFileAndState)
+{
+    const std::string shortOfTwo = Cut(Stl(2, {kFirst, kSecond}), 84 + 99);
+    Write("servo.stl", shortOfTwo);
+    Write("hebel.stl", shortOfTwo);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(ReadFile("servo.stl").size(), 1u);
+        EXPECT_EQ(ReadFile("hebel.stl").size(), 1u);
+    }
+    Write("servo.stl", Stl(2, {}));
+    EXPECT_TRUE(ReadFile("servo.stl").empty());
+    EXPECT_TRUE(ReadFile("servo.stl").empty());
+
+    const auto shown = messages.Messages();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].text, BrokenText("servo.stl", kShortOfTwo, true));
+    EXPECT_EQ(shown[1].text, BrokenText("hebel.stl", kShortOfTwo, true));
+    EXPECT_EQ(shown[2].text,
+              BrokenText("servo.stl", "ist kürzer als angegeben: 0 von 2 Facetten gelesen.", false));
+}
 
 TEST_F(StlReaderTest, DivisorScalesTheVerticesButNotTheNormals)
 {
@@ -239,7 +293,11 @@ TEST_F(StlReaderTest, AsciiFileIsReadAsBinaryUntilItEnds)
     std::memcpy(raw, text.data() + 84 + 50 * (expected - 1), sizeof raw);
     EXPECT_EQ(std::memcmp(&got.back().normal.x, &raw[0], 4), 0);
     EXPECT_EQ(std::memcmp(&got.back().vertex[2].z, &raw[11], 4), 0);
-    EXPECT_EQ(messages.Count(), 0u);
+    // Such a file is short of its count, and told so.
+    const auto shown = messages.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              BrokenText("teil.stl", "ist kürzer als angegeben: 26 von 540090488 Facetten gelesen.", true));
 }
 
 // A file larger than the read buffer: facets that straddle two reads come
