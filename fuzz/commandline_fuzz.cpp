@@ -1,10 +1,10 @@
 // Splits arbitrary bytes into lines at '\n', as the command connection does,
 // and parses each line on its own. Every error text goes back to the client
 // after "ERR ", so it must be short printable ASCII whatever bytes it names.
-// Only a blank line may go unanswered: any other line gets a command or an
-// error. Verbs and WATCH's ON/OFF are case-insensitive, so the line with the
-// case of its letters swapped must parse to the same command. Nothing may
-// crash, hang or leak.
+// Only a blank line within the limit may go unanswered: any other line gets
+// a command or an error. Verbs and WATCH's ON/OFF are case-insensitive, so
+// the line with the case of its letters swapped must parse to the same
+// command. Nothing may crash, hang or leak.
 
 #include <cmath>
 #include <cstdint>
@@ -79,7 +79,8 @@ void CheckLine(std::string_view line)
             __builtin_trap();
     }
 
-    bool bBlank = true;
+    // A blank line over the limit is still too long and gets its error.
+    bool bBlank = body.size() <= kMaxCommandLine;
     for (char c : body)
         bBlank = bBlank && IsBlank(c);
     const bool bNoReply = command.strError.empty() && command.verb == commandVerb::None;
