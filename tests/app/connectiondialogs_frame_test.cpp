@@ -260,8 +260,9 @@ protected:
     void SetUp() override
     {
         CopyDemo(m_bLimits);
-        if (m_bLimits)
+        if (m_bLimits) {
             ASSERT_TRUE(m_controller.Start(CVirtualController::kLineSpeed));
+        }
         ASSERT_TRUE(StartWithController());
         Frame().OnCommand(ID_CONTROL_SERVOTESTER);
         ASSERT_TRUE(Tester().isVisible());

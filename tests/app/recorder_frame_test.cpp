@@ -17,6 +17,7 @@
 #include "programprocess.h"
 #include "recorder/recorder.h"
 #include "recorder/script.h"
+#include "support/runtool.h"
 #include "support/starttimes.h"
 
 using namespace std::chrono_literals;
@@ -195,8 +196,8 @@ TEST(RecorderProgram, EndsInOrderWhenSignalledDuringAPlayback)
     // F6 into the program's window once it is there and has the focus.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (controller.BatchCount() < 3 && std::chrono::steady_clock::now() < deadline) {
-        std::system("timeout 5 xdotool search --onlyvisible --name '^Kelmarind$' windowfocus --sync key F6 "
-                    ">/dev/null 2>&1");
+        // Refused until the window is there: tried again until it is.
+        (void)RunTool("xdotool search --onlyvisible --name '^Kelmarind$' windowfocus --sync key F6");
         controller.WaitForBatches(3, 1s);
     }
     ASSERT_GE(controller.BatchCount(), 3u) << "the playback did not start";
