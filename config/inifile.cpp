@@ -52,13 +52,22 @@ void TrimLeft(std::string& s)
     s.erase(0, begin);
 }
 
-int FindIndex(const std::vector<std::string>& names, const std::string& name)
+// Lines between two questions whether a read is to give up: a poll costs
+// next to nothing against reading so many.
+constexpr long kLinesPerGiveUpCheck = 4096;
+
+// A section of up to so many keys is searched in order: quicker than a hash
+// for a handful of short names, and a script has a hundred thousand such
+// sections. A longer one gets an index of its own.
+constexpr std::size_t kKeysSearchedInOrder = 16;
+
+// After an erase at index, the entries behind it are one place further up.
+void CloseGap(std::unordered_map<std::string, std::size_t>& index, std::size_t erased)
 {
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name)
-            return static_cast<int>(i);
+    for (auto& entry : index) {
+        if (entry.second > erased)
+            --entry.second;
     }
-    return -1;
 }
 
 std::string ReadFailureMessage(const std::string& operation, const std::string& fileName)
@@ -137,7 +146,7 @@ std::string CIniFile::GetFileName() const
     return m_strFileName;
 }
 
-bool CIniFile::ReadFile()
+bool CIniFile::ReadFile(const std::function<bool()>& giveUp)
 {
     struct stat st;
     if (m_strFileName.empty() || stat(m_strFileName.c_str(), &st) != 0) {
@@ -152,11 +161,15 @@ bool CIniFile::ReadFile()
     RemoveStaleTemporaryFiles(ResolveTarget(m_strFileName));
 
     std::string section;
+    std::size_t s = kNone;  // where section stands; none before its first entry
     std::string line;
     textQuality quality;
+    long nLinesRead = 0;
     // Lines of any length are read whole: stopping at an over-long line would
     // lose the rest of the configuration at the next write.
     while (std::getline(in, line)) {
+        if (giveUp && ++nLinesRead % kLinesPerGiveUpCheck == 0 && giveUp())
+            return false;
         quality.bBinary = quality.bBinary || line.find('\0') != std::string::npos;
         // CR LF and LF are both line ends.
         if (!line.empty() && line.back() == '\r')
@@ -180,6 +193,7 @@ bool CIniFile::ReadFile()
             size_t end = name.find_last_not_of(']');
             name.erase(end == std::string::npos ? 0 : end + 1);
             section = name;
+            s = kNone;
             ++quality.nLines;
             continue;
         }
@@ -199,8 +213,13 @@ bool CIniFile::ReadFile()
         }
         TrimLeft(value);
         // As it stands in the file, also where a value was refused before.
-        StoreText(section, keyName, value, true);
-        SetComment(section, keyName, comment);
+        // The section is looked up once for all its lines, and made with
+        // its first entry.
+        if (s == kNone)
+            s = SectionPlace(section, true);
+        const std::size_t k = KeyPlace(s, keyName, true);
+        m_keys[s].value[k] = std::move(value);
+        m_keys[s].comment[k] = std::move(comment);
     }
     if (quality.bBinary || quality.nStray * 2 > quality.nLines) {
         m_strKeepOriginalAs = FreeKeepName(ResolveTarget(m_strFileName));
@@ -278,18 +297,80 @@ void CIniFile::Clear()
 {
     m_sections.clear();
     m_keys.clear();
+    m_sectionIndex.clear();
+    m_keyIndex.clear();
+}
+
+std::size_t CIniFile::FindSection(const std::string& section) const
+{
+    const auto found = m_sectionIndex.find(section);
+    return found == m_sectionIndex.end() ? kNone : found->second;
+}
+
+std::size_t CIniFile::FindKey(std::size_t s, const std::string& keyName) const
+{
+    const auto& index = m_keyIndex[s];
+    if (index.empty()) {
+        const std::vector<std::string>& names = m_keys[s].name;
+        const auto found = std::find(names.begin(), names.end(), keyName);
+        return found == names.end() ? kNone : static_cast<std::size_t>(found - names.begin());
+    }
+    const auto found = index.find(keyName);
+    return found == index.end() ? kNone : found->second;
+}
+
+std::size_t CIniFile::SectionPlace(const std::string& section, bool create)
+{
+    std::size_t s = FindSection(section);
+    if (s != kNone || !create)
+        return s;
+    s = m_sections.size();
+    m_sections.push_back(section);
+    m_keys.emplace_back();
+    m_keyIndex.emplace_back();
+    m_sectionIndex.emplace(section, s);
+    return s;
+}
+
+std::size_t CIniFile::KeyPlace(std::size_t s, const std::string& keyName, bool create)
+{
+    std::size_t k = FindKey(s, keyName);
+    if (k != kNone || !create)
+        return k;
+    key& entries = m_keys[s];
+    k = entries.name.size();
+    entries.name.push_back(keyName);
+    entries.value.emplace_back();
+    entries.comment.emplace_back();
+    auto& index = m_keyIndex[s];
+    if (!index.empty()) {
+        index.emplace(keyName, k);
+    } else if (entries.name.size() > kKeysSearchedInOrder) {
+        for (std::size_t j = 0; j < entries.name.size(); ++j)
+            index.emplace(entries.name[j], j);
+    }
+    return k;
+}
+
+bool CIniFile::Locate(const std::string& section, const std::string& keyName, bool create, std::size_t& s,
+                      std::size_t& k)
+{
+    s = SectionPlace(section, create);
+    if (s == kNone)
+        return false;
+    k = KeyPlace(s, keyName, create);
+    return k != kNone;
 }
 
 std::string CIniFile::GetString(const std::string& section, const std::string& keyName) const
 {
-    int s = FindIndex(m_sections, section);
-    if (s < 0)
+    const std::size_t s = FindSection(section);
+    if (s == kNone)
         return std::string();
-    const key& entries = m_keys[static_cast<size_t>(s)];
-    int k = FindIndex(entries.name, keyName);
-    if (k < 0)
+    const std::size_t k = FindKey(s, keyName);
+    if (k == kNone)
         return std::string();
-    return entries.value[static_cast<size_t>(k)];
+    return m_keys[s].value[k];
 }
 
 int CIniFile::GetInt(const std::string& section, const std::string& keyName) const
@@ -410,6 +491,8 @@ bool CIniFile::SetString(const std::string& section, const std::string& keyName,
     // A value refused at reading keeps the user's text while the program
     // gives back only the default it used in its place: the text is not
     // lost, and the next start reports it again.
+    if (m_refused.empty())
+        return StoreText(section, keyName, value, create);
     if (const auto refused = m_refused.find(RefusalKey(section, keyName)); refused != m_refused.end()) {
         if (refused->second == value && KeyExists(section, keyName))
             return true;
@@ -421,25 +504,11 @@ bool CIniFile::SetString(const std::string& section, const std::string& keyName,
 bool CIniFile::StoreText(const std::string& section, const std::string& keyName, const std::string& value,
                          bool create)
 {
-    int s = FindIndex(m_sections, section);
-    if (s < 0) {
-        if (!create)
-            return false;
-        m_sections.push_back(section);
-        m_keys.emplace_back();
-        s = static_cast<int>(m_sections.size()) - 1;
-    }
-    key& entries = m_keys[static_cast<size_t>(s)];
-    int k = FindIndex(entries.name, keyName);
-    if (k < 0) {
-        if (!create)
-            return false;
-        entries.name.push_back(keyName);
-        entries.value.emplace_back();
-        entries.comment.emplace_back();
-        k = static_cast<int>(entries.name.size()) - 1;
-    }
-    entries.value[static_cast<size_t>(k)] = value;
+    std::size_t s = 0;
+    std::size_t k = 0;
+    if (!Locate(section, keyName, create, s, k))
+        return false;
+    m_keys[s].value[k] = value;
     return true;
 }
 
@@ -460,49 +529,51 @@ bool CIniFile::SetVector(const Vector3& value, const std::string& section, const
 
 bool CIniFile::SetComment(const std::string& section, const std::string& keyName, const std::string& comment)
 {
-    int s = FindIndex(m_sections, section);
-    if (s < 0)
+    std::size_t s = 0;
+    std::size_t k = 0;
+    if (!Locate(section, keyName, false, s, k))
         return false;
-    key& entries = m_keys[static_cast<size_t>(s)];
-    int k = FindIndex(entries.name, keyName);
-    if (k < 0)
-        return false;
-    entries.comment[static_cast<size_t>(k)] = comment;
+    m_keys[s].comment[k] = comment;
     return true;
 }
 
 bool CIniFile::DeleteKey(const std::string& section, const std::string& keyName)
 {
-    int s = FindIndex(m_sections, section);
-    if (s < 0)
+    std::size_t s = 0;
+    std::size_t k = 0;
+    if (!Locate(section, keyName, false, s, k))
         return false;
-    key& entries = m_keys[static_cast<size_t>(s)];
-    int k = FindIndex(entries.name, keyName);
-    if (k < 0)
-        return false;
-    entries.name.erase(entries.name.begin() + k);
-    entries.value.erase(entries.value.begin() + k);
-    entries.comment.erase(entries.comment.begin() + k);
+    // The index first: keyName may be the very name erased below.
+    m_keyIndex[s].erase(keyName);
+    CloseGap(m_keyIndex[s], k);
+    key& entries = m_keys[s];
+    entries.name.erase(entries.name.begin() + static_cast<std::ptrdiff_t>(k));
+    entries.value.erase(entries.value.begin() + static_cast<std::ptrdiff_t>(k));
+    entries.comment.erase(entries.comment.begin() + static_cast<std::ptrdiff_t>(k));
     return true;
 }
 
 bool CIniFile::DeleteSection(const std::string& section)
 {
-    int s = FindIndex(m_sections, section);
-    if (s < 0)
+    const std::size_t s = FindSection(section);
+    if (s == kNone)
         return false;
-    m_sections.erase(m_sections.begin() + s);
-    m_keys.erase(m_keys.begin() + s);
+    // The index first: section may be the very name erased below.
+    m_sectionIndex.erase(section);
+    CloseGap(m_sectionIndex, s);
+    m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(s));
+    m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(s));
+    m_keyIndex.erase(m_keyIndex.begin() + static_cast<std::ptrdiff_t>(s));
     return true;
 }
 
 bool CIniFile::SectionExists(const std::string& section) const
 {
-    return FindIndex(m_sections, section) >= 0;
+    return FindSection(section) != kNone;
 }
 
 bool CIniFile::KeyExists(const std::string& section, const std::string& keyName) const
 {
-    int s = FindIndex(m_sections, section);
-    return s >= 0 && FindIndex(m_keys[static_cast<size_t>(s)].name, keyName) >= 0;
+    const std::size_t s = FindSection(section);
+    return s != kNone && FindKey(s, keyName) != kNone;
 }

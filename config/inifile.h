@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,7 +14,9 @@
 // with '.' as the decimal point whatever the user's locale says.
 //
 // Names are compared byte for byte; sections and entries keep the order in
-// which they were created and are written back in that order.
+// which they were created and are written back in that order. A name is
+// found through a hash index, so a lookup costs the same in a file of ten
+// entries and in a script of a million.
 //
 // Threads: no lock. The store belongs to the user-interface thread.
 class CIniFile {
@@ -40,7 +44,12 @@ public:
     // read line by line, with one warning that says so and names the copy
     // the first write keeps of it ("<file>.orig", or "<file>.orig.2" and so
     // on when an earlier copy is there: a copy is never replaced).
-    bool ReadFile();
+    //
+    // With giveUp the read stops between lines as soon as giveUp() says so:
+    // false, without a message, and the store holds only the lines before.
+    // For a file that can be long and is only read, such as a script, while
+    // the program is to end. giveUp() is asked every few thousand lines.
+    bool ReadFile(const std::function<bool()>& giveUp = {});
     // Replaces the file with the whole store, atomically: a crash or a full
     // disk leaves the old file whole, and a failure is reported to the user.
     // After a read that warned, the file as it is on disk is first copied
@@ -94,6 +103,15 @@ private:
     std::string RefusalKey(const std::string& section, const std::string& keyName) const;
     // SetString without regard to refused values: what a file holds.
     bool StoreText(const std::string& section, const std::string& keyName, const std::string& value, bool create);
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t FindSection(const std::string& section) const;
+    std::size_t FindKey(std::size_t s, const std::string& keyName) const;
+    // The section's and the key's places, created at the end when missing
+    // and create is set; kNone or false when missing and not created.
+    std::size_t SectionPlace(const std::string& section, bool create);
+    std::size_t KeyPlace(std::size_t s, const std::string& keyName, bool create);
+    bool Locate(const std::string& section, const std::string& keyName, bool create, std::size_t& s,
+                std::size_t& k);
     // How much of a file read as configuration is configuration.
     struct textQuality {
         bool bBinary = false;  // a zero byte
@@ -115,6 +133,12 @@ private:
     mutable std::unordered_map<std::string, long> m_notFinitePerFile;
     std::vector<std::string> m_sections;
     std::vector<key> m_keys;
+    // Where each name stands: a section's in m_sections, a key's in its
+    // section's key.name (m_keyIndex in the order of m_sections). A key
+    // index is either empty (the section's names are searched in order) or
+    // holds every name of its section.
+    std::unordered_map<std::string, std::size_t> m_sectionIndex;
+    std::vector<std::unordered_map<std::string, std::size_t>> m_keyIndex;
 };
 
 // The process-wide store; null while none exists.
