@@ -7,7 +7,7 @@
 #include <QChartView>
 #include <QCursor>
 #include <QLabel>
-#include <QLegendMarker>
+#include <QPen>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QTimer>
@@ -15,6 +15,7 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include "plots/heldsteps.h"
 #include "plots/seriescolours.h"
 
 namespace {
@@ -92,12 +93,6 @@ QString LimitsText(const motionLimits& limits)
     return QString::fromUtf8("Grenzen: ") + parts.join(QStringLiteral("; "));
 }
 
-void HideFromLegend(QChart* chart, QAbstractSeries* series)
-{
-    for (QLegendMarker* marker : chart->legend()->markers(series))
-        marker->setVisible(false);
-}
-
 }  // namespace
 
 CServoPlotPanel::CServoPlotPanel(QWidget* parent) : QDockWidget(QString::fromUtf8("Servoverlauf"), parent)
@@ -109,11 +104,11 @@ CServoPlotPanel::CServoPlotPanel(QWidget* parent) : QDockWidget(QString::fromUtf
     m_pChart = new QChart;
     m_pChart->setMargins(QMargins(2, 2, 2, 2));
     m_pChart->setBackgroundRoundness(0);
-    // Beside the plot, one entry a line: ten entries in a row would not fit.
-    m_pChart->legend()->setAlignment(Qt::AlignRight);
-    QFont legendFont = m_pChart->legend()->font();
-    legendFont.setPointSizeF(legendFont.pointSizeF() * 0.85);
-    m_pChart->legend()->setFont(legendFont);
+    // The chart's own legend takes a line per entry beside the plot (half
+    // the panel on a 1366x768 screen) or cuts the names in a single row
+    // under it: the legend is a line of text under the chart instead, which
+    // wraps as the panel narrows.
+    m_pChart->legend()->hide();
 
     auto* axisX = new QValueAxis(m_pChart);
     axisX->setRange(-kWindow, 0);
@@ -148,7 +143,6 @@ CServoPlotPanel::CServoPlotPanel(QWidget* parent) : QDockWidget(QString::fromUtf
         stop->append(0, value);
         stop->setPen(QPen(QColor(0x60, 0x60, 0x60), 1, Qt::DashLine));
         attach(stop);
-        HideFromLegend(m_pChart, stop);
     }
 
     for (int s = 0; s < 6; ++s) {
@@ -182,6 +176,13 @@ CServoPlotPanel::CServoPlotPanel(QWidget* parent) : QDockWidget(QString::fromUtf
     m_pView->setObjectName(QStringLiteral("servoPlot"));
     m_pView->setMinimumSize(420, 260);
     layout->addWidget(m_pView, 1);
+    m_pLegend = new QLabel(LegendText(), body);
+    m_pLegend->setObjectName(QStringLiteral("servoPlotLegend"));
+    m_pLegend->setWordWrap(true);
+    QFont legendFont = m_pLegend->font();
+    legendFont.setPointSizeF(legendFont.pointSizeF() * 0.9);
+    m_pLegend->setFont(legendFont);
+    layout->addWidget(m_pLegend);
     m_pNote = new QLabel(body);
     m_pNote->setObjectName(QStringLiteral("servoPlotNote"));
     m_pNote->setWordWrap(true);
@@ -196,6 +197,25 @@ CServoPlotPanel::CServoPlotPanel(QWidget* parent) : QDockWidget(QString::fromUtf
 }
 
 CServoPlotPanel::~CServoPlotPanel() = default;
+
+QString CServoPlotPanel::LegendText() const
+{
+    // Each entry its sign in its colour; no break inside an entry.
+    QStringList entries;
+    auto entry = [&entries](const char* sign, const QColor& colour, const QString& name) {
+        QString text = name.toHtmlEscaped();
+        text.replace(QLatin1Char(' '), QStringLiteral("&nbsp;")).replace(QLatin1Char('-'), QStringLiteral("&#8209;"));
+        entries << QStringLiteral("<span style=\"color:%1\">%2</span>&nbsp;%3")
+                       .arg(colour.name(), QString::fromUtf8(sign), text);
+    };
+    for (const QLineSeries* servo : m_pServos)
+        entry("━", servo->pen().color(), servo->name());
+    entry("■", QColor(214, 39, 40), m_pStopBand->name());
+    entry("★", m_pUnreachable->color(), m_pUnreachable->name());
+    entry("▲", m_pBounds->color(), m_pBounds->name());
+    entry("◆", m_pReplaced->color(), m_pReplaced->name());
+    return entries.join(QStringLiteral(" &nbsp; "));
+}
 
 void CServoPlotPanel::SetSource(source src)
 {
@@ -378,7 +398,7 @@ void CServoPlotPanel::Draw()
         // The servo holds its last value until the next pose.
         if (!m_samples.empty())
             points.append(QPointF(0, m_samples.back().values[s]));
-        m_pServos[s]->replace(points);
+        m_pServos[s]->replace(HeldSteps(points));
     }
     auto drawMarks = [&](const std::deque<mark>& marks, QScatterSeries* series) {
         points.clear();

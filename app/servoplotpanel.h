@@ -79,6 +79,8 @@ public:
     QScatterSeries* ReplacedMarks() const { return m_pReplaced; }
     QAreaSeries* StopBand() const { return m_pStopBand; }
     QString Note() const;
+    QLabel* NoteLabel() const { return m_pNote; }
+    QLabel* LegendLabel() const { return m_pLegend; }
     // The text shown when pointing at x (seconds before the last refresh).
     QString TipAt(double x) const;
 
@@ -113,6 +115,8 @@ private:
     double X(Clock::time_point t) const;
     void ShowTip(const QPointF& point, bool bOn);
     void ShowNote();
+    // The series' signs, colours and names, as rich text.
+    QString LegendText() const;
 
     source m_source;
     std::uint64_t m_nSerial = 0;
@@ -138,5 +142,6 @@ private:
     QLineSeries* m_pStopEdge = nullptr;  // the upper edge of the stop band
     QAreaSeries* m_pStopBand = nullptr;
     QLabel* m_pNote = nullptr;
+    QLabel* m_pLegend = nullptr;
     QTimer* m_pTimer = nullptr;
 };

@@ -13,6 +13,7 @@ constexpr std::chrono::milliseconds kLead(0);
 constexpr std::size_t kCommandLength = 7;
 constexpr std::size_t kServos = 6;
 constexpr std::size_t kBatchLength = kServos * kCommandLength;
+static_assert(kBatchLength == CLinkWriter::kPoseBatchBytes);
 
 // The servo and value of a well-formed command "(m" digit three digits ")"
 // at the start of text; digits are read as bytes, never through a locale.
@@ -429,7 +430,7 @@ double CLinkWriter::StepSeconds() const
     // A step takes effect over the time until the next batch reaches the
     // machine, which at the line's pace is one batch's line time. A pause
     // before a ramp is rest, not time the servo could have moved in.
-    return static_cast<double>(kBatchLength) / m_fBytesPerSecond;
+    return PoseBatchSeconds(m_fBytesPerSecond);
 }
 
 CLinkWriter::Clock::duration CLinkWriter::LineBacklog(Clock::time_point now, int nDriverQueued) const

@@ -105,6 +105,14 @@ public:
     static constexpr std::size_t kMaxQueuedBytes = 64 * 1024;
     // The longest the owner's thread waits for the line.
     static constexpr std::chrono::milliseconds kOwnerWait{100};
+    // A pose batch on the line, "(m0ddd)" to "(m5ddd)".
+    static constexpr std::size_t kPoseBatchBytes = 42;
+    // Its line time at this byte rate: the pacing slot of shaped poses and
+    // the time each step of a ramp stands for.
+    static constexpr double PoseBatchSeconds(double fBytesPerSecond)
+    {
+        return static_cast<double>(kPoseBatchBytes) / fBytesPerSecond;
+    }
 
     CLinkWriter(LineWrite write, LineQueue queued, unsigned nBytesPerSecond);
     ~CLinkWriter();

@@ -14,14 +14,18 @@
 #include <QValueAxis>
 
 #include "model/motionlimits.h"
+#include "plots/heldsteps.h"
 #include "plots/seriescolours.h"
 
 namespace {
 
-// The run's time range; a run of one moment still gets an axis.
+// The run's time range, with a ramp that ends after the last step; a run of
+// one moment still gets an axis.
 std::pair<double, double> TimeRange(const scriptPreview& preview)
 {
-    const double end = std::max(preview.fRunTime, preview.steps.empty() ? 0.0 : preview.steps.back().fTime);
+    double end = std::max(preview.fRunTime, preview.steps.empty() ? 0.0 : preview.steps.back().fTime);
+    for (const previewStretch& s : preview.ramped)
+        end = std::max(end, s.fTo);
     return {0.0, end > 0.0 ? end : 1.0};
 }
 
@@ -55,7 +59,7 @@ QValueAxis* ValueAxis(const QString& title, float lo, float hi)
     return axis;
 }
 
-// One curve, thinned, with the range of its values.
+// One curve, thinned and drawn as held steps, with the range of its values.
 struct curve {
     QList<QPointF> points;
     float lo = INFINITY;
@@ -65,13 +69,16 @@ struct curve {
 curve ThinnedCurve(const scriptPreview& preview, int series, std::size_t maxPoints)
 {
     curve c;
-    const std::vector<previewPoint> points = ThinSeries(preview.steps, series, maxPoints);
-    c.points.reserve(static_cast<qsizetype>(points.size()));
+    // Half the points: each may gain the corner of its step.
+    const std::vector<previewPoint> points = ThinSeries(preview.steps, series, maxPoints / 2);
+    QList<QPointF> held;
+    held.reserve(static_cast<qsizetype>(points.size()));
     for (const previewPoint& p : points) {
-        c.points.append(QPointF(p.fTime, p.fValue));
+        held.append(QPointF(p.fTime, p.fValue));
         c.lo = std::min(c.lo, p.fValue);
         c.hi = std::max(c.hi, p.fValue);
     }
+    c.points = HeldSteps(held);
     return c;
 }
 
@@ -140,8 +147,17 @@ void AddBands(QChart* chart, const std::vector<previewStretch>& stretches, const
                 x0 = middle - kMinBandPixels / 2.0;
                 x1 = middle + kMinBandPixels / 2.0;
             }
+            // A band at either end of the axis keeps its width inside the
+            // plot rather than half of it behind the axis.
+            const bool bInside = x1 >= plot.left() && x0 <= plot.right();
             x0 = std::max(x0, plot.left());
             x1 = std::min(x1, plot.right());
+            if (bInside && x1 - x0 < kMinBandPixels) {
+                if (x0 == plot.left())
+                    x1 = std::min(x0 + kMinBandPixels, plot.right());
+                else
+                    x0 = std::max(x1 - kMinBandPixels, plot.left());
+            }
             items[i]->setVisible(x1 > x0);
             items[i]->setRect(QRectF(x0, plot.top(), std::max(x1 - x0, 0.0), plot.height()));
         }

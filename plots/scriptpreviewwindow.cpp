@@ -5,6 +5,7 @@
 #include <QChartView>
 #include <QCursor>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -99,6 +100,16 @@ CScriptPreviewWindow::CScriptPreviewWindow(const scriptPreview& preview, const s
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
     resize(size);
+}
+
+void CScriptPreviewWindow::keyPressEvent(QKeyEvent* e)
+{
+    // Esc closes it, as it closes the program's dialogs.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 previewRead ReadScriptForPreview(const std::string& scriptPath, std::deque<scriptPartForHexapod>& parts,

@@ -16,8 +16,8 @@ struct motionLimits;
 // "Aufnahme ansehen": a script's preview as a window of its own, the summary
 // line on top (with any warning about the file below it), the pose and the
 // servo values stacked beneath, each point's time and value as a tool tip.
-// It fits a 1366x768 screen. Opening it moves nothing: the preview is
-// computed on copies (see recorder/scriptpreview.h).
+// It fits a 1366x768 screen; Esc closes it. Opening it moves nothing: the
+// preview is computed on copies (see recorder/scriptpreview.h).
 //
 // Threads: user-interface thread.
 class CScriptPreviewWindow : public QWidget {
@@ -29,6 +29,9 @@ public:
     QLabel* SummaryLabel() const { return m_pSummary; }
     QChartView* PoseView() const { return m_pPoseView; }
     QChartView* ServoView() const { return m_pServoView; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QLabel* m_pSummary = nullptr;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
+#include "link/servoshaper.h"
+#include "link/shaperrates.h"
 #include "model/plattform.h"
 #include "model/posemath.h"
 #include "model/servo.h"
@@ -125,17 +128,80 @@ void Extend(std::vector<previewStretch>& stretches, bool& bOpen, double from, do
     bOpen = true;
 }
 
-// Command units per second each servo may move, 0 for none: the speeds of
-// section "limits" as the program hands them to the link.
-std::array<double, 6> SpeedLimits(const previewModel& model)
-{
-    std::array<double, 6> rates{};
-    for (int n = 0; n < model.geometry.servoCount && n < 6; ++n) {
-        const float unitsPerDegree = std::fabs(model.scales[n].fAngleFactor) / 90.0f;
-        const float rate = model.limits.speed[n] * unitsPerDegree;
-        rates[n] = rate > 0.0f && std::isfinite(rate) ? rate : 0.0;
+// The link writer's shaped poses on the preview's clock (link/linkwriter.h):
+// a pose handed over while the line is free goes out at once, each further
+// step of its ramp one batch's line time after the one before, and a newer
+// pose replaces the target of a ramp still on its way. The steps come from
+// the link's own shaper.
+class CLinePrediction {
+public:
+    CLinePrediction(const CServoShaper::Rates& rates, const std::array<int, 6>& start, double fBatchSeconds)
+        : m_fBatchSeconds(fBatchSeconds)
+    {
+        m_shaper.SetRates(rates);
+        m_shaper.SetValues(start);
     }
-    return rates;
+
+    // A batch time that is not a positive number would never reach a target.
+    bool Shapes() const { return m_shaper.HasLimits() && std::isfinite(m_fBatchSeconds) && m_fBatchSeconds > 0; }
+
+    // A pose handed to the link at this time: the ramp before it goes on
+    // until then.
+    void Send(double fTime, const std::array<int, 6>& target, std::vector<previewStretch>& ramped)
+    {
+        WriteUntil(fTime, ramped);
+        m_target = target;
+        m_bPending = true;
+        if (m_fLineFree <= fTime)
+            Write(fTime, ramped);
+    }
+
+    // The ramp after the last pose, to its end.
+    void Finish(std::vector<previewStretch>& ramped)
+    {
+        WriteUntil(std::numeric_limits<double>::infinity(), ramped);
+    }
+
+private:
+    void WriteUntil(double fTime, std::vector<previewStretch>& ramped)
+    {
+        while (m_bPending && m_fLineFree < fTime)
+            Write(m_fLineFree, ramped);
+    }
+
+    void Write(double fTime, std::vector<previewStretch>& ramped)
+    {
+        const std::array<int, 6> values = m_shaper.Step(m_target, m_fBatchSeconds);
+        m_fLineFree = fTime + m_fBatchSeconds;
+        m_bPending = values != m_target;
+        int nShort = 0;
+        for (int n = 0; n < 6; ++n)
+            nShort |= values[n] != m_target[n] ? 1 << n : 0;
+        if (m_bRamping)
+            ramped.back().fTo = fTime;
+        if (nShort != 0) {
+            if (m_bRamping)
+                ramped.back().nDetail |= nShort;
+            else
+                ramped.push_back({fTime, fTime, previewIssue::Ramped, nShort});
+        }
+        m_bRamping = m_bPending;
+    }
+
+    CServoShaper m_shaper;
+    const double m_fBatchSeconds;
+    double m_fLineFree = -std::numeric_limits<double>::infinity();
+    std::array<int, 6> m_target{};
+    bool m_bPending = false;  // a target not yet reached
+    bool m_bRamping = false;  // ramped.back() is the ramp on its way
+};
+
+CServoShaper::Rates PreviewRates(const previewModel& model)
+{
+    std::array<float, 6> angleFactors{};
+    for (int n = 0; n < model.geometry.servoCount && n < 6; ++n)
+        angleFactors[n] = model.scales[n].fAngleFactor;
+    return ShaperRates(model.limits, angleFactors);
 }
 
 std::string Decimal(double value, int decimals)
@@ -201,15 +267,13 @@ scriptPreview ComputeScriptPreview(const std::deque<scriptPartForHexapod>& parts
     preview.steps.reserve(std::min(totalSteps, maxSteps));
 
     CPreviewSolver solver(model.geometry);
-    const std::array<double, 6> speeds = SpeedLimits(model);
-    const bool bSpeeds = std::any_of(speeds.begin(), speeds.end(), [](double s) { return s > 0.0; });
+    CLinePrediction line(PreviewRates(model), model.startValues, model.fBatchSeconds);
+    const bool bShaped = line.Shapes();
     const bool bBounds = model.limits.HasBounds();
 
     Pose pose = model.start;
     std::array<int, 6> held = model.startValues;
-    double previousTime = 0.0;
     bool bUnreachableOpen = false;
-    bool bRampOpen = false;
 
     nowMs = 0;
     bFirst = true;
@@ -267,30 +331,17 @@ scriptPreview ComputeScriptPreview(const std::deque<scriptPartForHexapod>& parts
             else
                 bUnreachableOpen = false;
 
-            if (bSpeeds) {
-                // The values before this step: the start's or the last step's.
-                const std::array<int, 6>& before =
-                    preview.steps.empty() ? model.startValues : preview.steps.back().values;
-                const double dt = result.fTime - previousTime;
-                int tooFast = 0;
-                for (int n = 0; n < 6; ++n) {
-                    // The shaper moves at most speed * dt, rounded up to whole units.
-                    if (speeds[n] > 0.0 && std::abs(held[n] - before[n]) > std::ceil(speeds[n] * dt))
-                        tooFast |= 1 << n;
-                }
-                if (tooFast != 0)
-                    Extend(preview.ramped, bRampOpen, previousTime, result.fTime, previewIssue::Ramped, tooFast);
-                else
-                    bRampOpen = false;
-            }
+            if (bShaped && result.issue == previewIssue::None)
+                line.Send(result.fTime, held, preview.ramped);
             result.values = held;
-            previousTime = result.fTime;
             preview.steps.push_back(result);
         }
         preview.nUnreachableParts += bUnreachable ? 1 : 0;
         preview.nNotFiniteParts += bNotFinite ? 1 : 0;
         preview.nOutOfBoundsParts += bOutOfBounds ? 1 : 0;
     }
+    if (bShaped)
+        line.Finish(preview.ramped);
     return preview;
 }
 

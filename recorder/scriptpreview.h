@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "link/linkwriter.h"
+#include "link/serialcom.h"
 #include "model/motionlimits.h"
 #include "values/vector3.h"
 #include "model/workspace.h"
@@ -29,9 +31,14 @@
 // A step's servo values are those the machine holds after it: the values
 // sent, or, when nothing was sent (a servo cannot reach the pose, the pose is
 // not a finite number or outside the bounds of section "limits"), the values
-// sent last. Where section "limits" sets speeds, the stretches where the
-// values change faster than that between two steps are marked: there the
-// link's shaper would ramp.
+// sent last. Where section "limits" sets speeds or accelerations, the poses
+// sent go through the link's own shaper (link/servoshaper.h) with the rates
+// the program hands the link (link/shaperrates.h), paced as the link writer
+// paces them: a pose sent while the line is free goes out at once, each
+// further step of its ramp one batch's line time later, and a newer pose
+// replaces the target of a ramp on its way. Every run of batches that do not
+// yet reach their target is a braked stretch: there the machine lags behind
+// the script. The step values stay those the script asks for.
 //
 // Threads: ComputeScriptPreview and the functions below it are pure and run
 // on any thread. CapturePreviewModel reads the live model: see there.
@@ -54,6 +61,8 @@ struct previewModel {
     Pose start;                        // where the playback starts: the pose now
     std::array<int, 6> startValues{};  // what the servos hold now
     motionLimits limits;
+    // The line time of one pose batch: the serial line's, 9600 baud.
+    double fBatchSeconds = CLinkWriter::PoseBatchSeconds(CSerialCom::kLineBytesPerSecond);
 };
 
 // Copies the platform, the servos, their angles and the pose now. The caller
@@ -65,7 +74,7 @@ enum class previewIssue : std::uint8_t {
     Unreachable,  // a servo cannot reach the pose; nothing sent
     NotFinite,    // the pose would not be a finite number; the core refuses it
     OutOfBounds,  // outside the bounds of section "limits"; the core refuses it
-    Ramped,       // faster than the speed limits: the shaper would ramp
+    Ramped,       // the link's shaper ramps: the machine lags behind
 };
 
 struct previewStep {
@@ -95,7 +104,8 @@ struct scriptPreview {
     std::vector<previewStep> steps;
     // Runs of steps not sent, one per issue and servo (or axis).
     std::vector<previewStretch> unreachable;
-    // From the step before the first too fast change to the last such step.
+    // From the first batch of a ramp short of its target to the batch that
+    // reaches it (which may come after the last step).
     std::vector<previewStretch> ramped;
     double fRunTime = 0.0;  // s, the moment of the last step (or skipped part)
     std::size_t nParts = 0;

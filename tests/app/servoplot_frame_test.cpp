@@ -17,6 +17,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QLabel>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QTimer>
@@ -81,7 +82,16 @@ protected:
         }
         return values;
     }
-    qsizetype PosesPlotted() { return std::max<qsizetype>(Panel().ServoSeries(1)->count() - 1, 0); }
+    // The poses on servo 1's curve: each point but the corners of the
+    // steps (which share the time of the pose after them) and the one now.
+    qsizetype PosesPlotted()
+    {
+        const QList<QPointF> points = Panel().ServoSeries(1)->points();
+        qsizetype poses = 0;
+        for (qsizetype i = 0; i + 1 < points.size(); ++i)
+            poses += points[i + 1].x() != points[i].x() ? 1 : 0;
+        return poses;
+    }
 
     // Moves with one key and waits until the controller has the new pose.
     Values MoveWithKey(Qt::Key key)
@@ -139,6 +149,26 @@ TEST_F(ServoPlotFrameTest, MenuItemShowsThePanelAndKeepsTheSetting)
 
 // Servo 2 is drawn in one colour, live and in a script's preview. Before,
 // the two plots had their own lists of colours in different orders.
+TEST_F(ServoPlotFrameTest, OnA1366x768ScreenThePlotKeepsItsWidthAndTheTextsStayUnderIt)
+{
+    Begin(true);
+    Frame().resize(1366, 768 - 40 - 32);
+    QChartView* view = Panel().ChartView();
+    ASSERT_TRUE(WaitUntil([&] { return view->chart()->plotArea().width() > 0 && Frame().width() == 1366; }));
+    // The legend beside the plot took half of it.
+    EXPECT_GE(view->chart()->plotArea().width(), 0.75 * view->chart()->size().width());
+    // Chart, legend and the note of the limits one under the other, none
+    // over another (the note hid the axis title), all inside the panel.
+    const QLabel* legend = Panel().LegendLabel();
+    const QLabel* note = Panel().NoteLabel();
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_TRUE(legend->text().contains(QStringLiteral("Servo&nbsp;6")));
+    EXPECT_GE(legend->geometry().top(), view->geometry().bottom());
+    EXPECT_GE(note->geometry().top(), legend->geometry().bottom());
+    EXPECT_LE(note->geometry().bottom(), Panel().widget()->height());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+}
+
 TEST_F(ServoPlotFrameTest, EachServoHasTheSameColourLiveAndInAScriptsPreview)
 {
     CopyDemo();
@@ -206,6 +236,11 @@ TEST_F(ServoPlotFrameTest, PosesMovedWithKeysAndCommandsShowTheValuesTheControll
         EXPECT_GT(newest.x(), -CServoPlotPanel::kWindowSeconds);
         EXPECT_EQ(points.back(), QPointF(0, newest.y()));
         EXPECT_EQ(Panel().ServoSeries(s)->name(), QStringLiteral("Servo %1").arg(s));
+        // Each value is held until the next: level lines and upright edges.
+        for (qsizetype i = 1; i < points.size(); ++i)
+            EXPECT_TRUE(points[i].x() == points[i - 1].x() || points[i].y() == points[i - 1].y())
+                << "servo " << s << " from (" << points[i - 1].x() << ", " << points[i - 1].y() << ") to ("
+                << points[i].x() << ", " << points[i].y() << ")";
     }
     const QString tip = Panel().TipAt(0.0);
     for (int s = 0; s < 6; ++s)

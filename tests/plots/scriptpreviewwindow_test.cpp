@@ -17,6 +17,8 @@
 #include <QChartView>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPointer>
+#include <QTest>
 #include <QToolTip>
 #include <QValueAxis>
 
@@ -315,4 +317,72 @@ TEST_F(ScriptPreviewWindowTest, AStretchOfOneStepStaysVisible)
         }
         EXPECT_EQ(Bands(view, QStringLiteral("Servo 1 nicht erreichbar")).size(), 1u);
     }
+}
+
+namespace {
+
+// Rectangles of the bands whose tip starts with the name, in view coordinates.
+std::vector<QGraphicsRectItem*> BandItems(QChartView* view, const QString& name)
+{
+    std::vector<QGraphicsRectItem*> items;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        auto* rect = dynamic_cast<QGraphicsRectItem*>(item);
+        if (rect && rect->toolTip().startsWith(name))
+            items.push_back(rect);
+    }
+    return items;
+}
+
+}  // namespace
+
+TEST_F(ScriptPreviewWindowTest, HeldValuesAreStepsAndABrakedJumpAtTheStartIsSeen)
+{
+    // From the start straight to 4 cm aside, held for ten seconds, then back.
+    const std::string path = Script(Part(1, 4, 21, 0, 0) + Part(2, 0, 21, 0, 10000));
+    std::deque<scriptPartForHexapod> parts;
+    std::vector<std::string> notes;
+    std::string failure;
+    ASSERT_EQ(ReadScriptForPreview(path, parts, notes, failure), previewRead::Read);
+    const scriptPreview preview = ComputeScriptPreview(parts, CapturePreviewModel(SlowServos()));
+    ASSERT_EQ(preview.ramped.size(), 2u);
+    ASSERT_DOUBLE_EQ(preview.ramped.front().fFrom, 0.0);
+    CScriptPreviewWindow window(preview, path, notes);
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    for (QChartView* view : {window.PoseView(), window.ServoView()}) {
+        for (QAbstractSeries* s : view->chart()->series()) {
+            auto* line = qobject_cast<QLineSeries*>(s);
+            if (!line || line->count() == 0)
+                continue;
+            const QList<QPointF> points = line->points();
+            for (qsizetype i = 1; i < points.size(); ++i)
+                EXPECT_TRUE(points[i].x() == points[i - 1].x() || points[i].y() == points[i - 1].y())
+                    << line->name().toStdString() << " from (" << points[i - 1].x() << ", " << points[i - 1].y()
+                    << ") to (" << points[i].x() << ", " << points[i].y() << ")";
+        }
+        // The ramp at the start lies inside the plot, as wide as any band.
+        const QRectF plot = view->chart()->plotArea();
+        const std::vector<QGraphicsRectItem*> bands = BandItems(view, QStringLiteral("gebremst"));
+        ASSERT_EQ(bands.size(), 2u);
+        for (QGraphicsRectItem* band : bands) {
+            EXPECT_TRUE(band->isVisible());
+            EXPECT_GE(band->rect().left(), plot.left());
+            EXPECT_LE(band->rect().right(), plot.right());
+            EXPECT_GE(band->rect().width(), 3.0 - 1e-9);
+        }
+        // The ramp back ends after the last step: the axis reaches it.
+        auto* time = qobject_cast<QValueAxis*>(view->chart()->axes(Qt::Horizontal).front());
+        EXPECT_GE(time->max(), preview.ramped.back().fTo);
+    }
+}
+
+TEST_F(ScriptPreviewWindowTest, EscClosesTheWindowFromWhereverTheFocusIs)
+{
+    ShowScriptPreview(nullptr, Script(MarkedScript()), motionLimits{});
+    CScriptPreviewWindow* window = FindPreviewWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+    QPointer<CScriptPreviewWindow> alive(window);
+    QTest::keyClick(window->ServoView(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return alive.isNull() || !alive->isVisible(); }));
 }

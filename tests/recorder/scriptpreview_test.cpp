@@ -355,32 +355,77 @@ TEST_F(ScriptPreviewTest, UnreachableStepsMakeOneStretchNamingTheServo)
     EXPECT_EQ(PreviewSummary(preview), "Laufzeit 3.0 s · 6 Teile · 4 nicht erreichbar");
 }
 
-TEST_F(ScriptPreviewTest, ChangesFasterThanTheSpeedLimitAreMarked)
+struct brakingCase {
+    const char* name;
+    std::array<float, 6> speed;  // degrees per second
+    std::array<float, 6> accel;  // degrees per second squared
+    int nLimited;                // the servos with limits, bit n - 1 for servo n
+};
+
+class ScriptPreviewBraking : public ScriptPreviewTest, public ::testing::WithParamInterface<brakingCase> {};
+
+// Nine times a pose held for two seconds, then a jump of 4 cm: the link ramps
+// each jump from the moment it is sent, however long the machine then lags,
+// the last one past the script's end.
+TEST_P(ScriptPreviewBraking, EachJumpIsBrakedFromItsMomentUntilTheLinkReachesIt)
 {
-    // From the start pose a jump of 4 cm within 100 ms, then the same
-    // distance back over ten seconds.
-    const std::string text = Part(1, 0, 21, 0, 0, 0, 0, 0) + Part(2, 4, 21, 0, 0, 0, 0, 100)
-                             + Part(3, 0, 21, 0, 0, 0, 0, 10100, 20100, 2);
-    const std::deque<scriptPartForHexapod> parts = ReadScript(text);
-
+    const brakingCase& c = GetParam();
+    std::string text = Part(1, 0, 21, 0, 0, 0, 0, 0);
+    for (int n = 1; n <= 9; ++n)
+        text += Part(n + 1, n % 2 == 1 ? 4.0f : 0.0f, 21, 0, 0, 0, 0, 2000 * n);
     motionLimits limits;
-    limits.speed.fill(10.0f);  // degrees per second, every servo
-    const scriptPreview limited = ComputeScriptPreview(parts, CapturePreviewModel(limits));
-    ASSERT_EQ(limited.ramped.size(), 1u);
-    EXPECT_DOUBLE_EQ(limited.ramped[0].fFrom, 0.0);
-    EXPECT_DOUBLE_EQ(limited.ramped[0].fTo, 0.1);
-    EXPECT_NE(limited.ramped[0].nDetail, 0);
-    EXPECT_EQ(limited.ramped[0].nDetail & ~0x3f, 0);
-    EXPECT_NE(PreviewSummary(limited).find("1 Stelle gebremst"), std::string::npos) << PreviewSummary(limited);
+    limits.speed = c.speed;
+    limits.accel = c.accel;
+    const previewModel model = CapturePreviewModel(limits);
+    const scriptPreview preview = ComputeScriptPreview(ReadScript(text), model);
 
-    // Only the servos with a limit count.
-    motionLimits one;
-    one.speed[3] = 10.0f;
-    const scriptPreview single = ComputeScriptPreview(parts, CapturePreviewModel(one));
-    ASSERT_EQ(single.ramped.size(), 1u);
-    EXPECT_EQ(single.ramped[0].nDetail, 1 << 3);
+    ASSERT_EQ(preview.steps.size(), 10u);
+    ASSERT_EQ(preview.ramped.size(), 9u) << PreviewSummary(preview);
+    EXPECT_NE(PreviewSummary(preview).find("9 Stellen gebremst"), std::string::npos) << PreviewSummary(preview);
+    for (std::size_t i = 0; i < preview.ramped.size(); ++i) {
+        const previewStretch& ramp = preview.ramped[i];
+        const previewStep& jump = preview.steps[i + 1];
+        EXPECT_DOUBLE_EQ(ramp.fFrom, jump.fTime) << "jump " << i + 1;
+        // Braked: each limited servo that the jump moves by more than the
+        // one unit a first batch may always move.
+        int braked = 0;
+        int distance = 0;
+        for (int n = 0; n < 6; ++n) {
+            const int change = std::abs(jump.values[n] - preview.steps[i].values[n]);
+            if ((c.nLimited & (1 << n)) && change > 1) {
+                braked |= 1 << n;
+                distance = std::max(distance, change);
+            }
+        }
+        EXPECT_EQ(ramp.nDetail, braked) << "jump " << i + 1;
+        if (c.accel[0] > 0)
+            continue;
+        // Below one unit per batch a speed acts as one unit per batch: the
+        // first batch moves one unit, the last one reaches the target.
+        EXPECT_NEAR(ramp.fTo - ramp.fFrom, (distance - 1) * model.fBatchSeconds, 1e-9) << "jump " << i + 1;
+    }
+    EXPECT_GT(preview.ramped.back().fTo, preview.fRunTime);
+}
 
-    EXPECT_TRUE(ComputeScriptPreview(parts, CapturePreviewModel(motionLimits{})).ramped.empty());
+constexpr std::array<float, 6> kNone{};
+constexpr std::array<float, 6> kTen{10, 10, 10, 10, 10, 10};
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ScriptPreviewBraking,
+    ::testing::Values(brakingCase{"SpeedOfEveryServo", kTen, kNone, 0x3f},
+                      brakingCase{"SpeedOfServoFour", {0, 0, 0, 10, 0, 0}, kNone, 1 << 3},
+                      brakingCase{"AccelerationAlone", kNone, {40, 40, 40, 40, 40, 40}, 0x3f}),
+    [](const ::testing::TestParamInfo<brakingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptPreviewTest, NothingIsBrakedWithoutLimitsOrWithinThem)
+{
+    // A slow move: 4 cm over ten seconds.
+    const std::string slow = Part(1, 0, 21, 0, 0, 0, 0, 0) + Part(2, 4, 21, 0, 0, 0, 0, 0, 10000, 2);
+    motionLimits limits;
+    limits.speed.fill(30.0f);
+    EXPECT_TRUE(ComputeScriptPreview(ReadScript(slow), CapturePreviewModel(limits)).ramped.empty());
+    const std::string jump = Part(1, 0, 21, 0, 0, 0, 0, 0) + Part(2, 4, 21, 0, 0, 0, 0, 100);
+    EXPECT_TRUE(ComputeScriptPreview(ReadScript(jump), CapturePreviewModel(motionLimits{})).ramped.empty());
 }
 
 TEST_F(ScriptPreviewTest, APoseThatIsNotANumberIsRefusedAndSaidSo)
