@@ -244,6 +244,10 @@ QString KeyName(int nKey)
     const QKeyCombination key = QtKeyOfWindowsKeyCode(nKey);
     if (key.toCombined() == 0)
         return QString();
+    // Qt's German translation leaves this one in English among "Links",
+    // "Leertaste" and "Entf".
+    if (key == QKeyCombination(Qt::Key_Return))
+        return QStringLiteral("Eingabe");
     QString name = QKeySequence(key).toString(QKeySequence::NativeText).left(kMaxNameLength);
     if (name.isEmpty() || name.at(0).isSpace())
         return QString();

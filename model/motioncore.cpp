@@ -439,7 +439,9 @@ void CMotionCore::NoteStopEndedPlayback()
 
 std::string CMotionCore::StopStatusText() const
 {
-    std::string text = "NOT-HALT aktiv: " + std::to_string(m_nRefused.load()) + " Bewegungen abgewiesen";
+    const unsigned long nRefused = m_nRefused.load();
+    std::string text = "NOT-HALT aktiv: " + std::to_string(nRefused) + (nRefused == 1 ? " Bewegung" : " Bewegungen")
+                       + " abgewiesen";
     if (m_bStopEndedPlayback.load())
         text += ", Wiedergabe abgebrochen";
     return text;

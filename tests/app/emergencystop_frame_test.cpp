@@ -192,7 +192,8 @@ TEST_F(EmergencyStopFrameTest, WhileTheStopHoldsPlayIsRefusedAndNoOtherTextRepla
         SCOPED_TRACE(c.key);
         Tap(c.key);
         EXPECT_EQ(Core().RefusedMoves(), c.nRefused);
-        EXPECT_EQ(StatusLine(), "NOT-HALT aktiv: " + std::to_string(c.nRefused) + " Bewegungen abgewiesen");
+        EXPECT_EQ(StatusLine(), "NOT-HALT aktiv: " + std::to_string(c.nRefused)
+                                    + (c.nRefused == 1 ? " Bewegung" : " Bewegungen") + " abgewiesen");
     }
     EXPECT_TRUE(RecorderIdle());
     RunEventsFor(200ms);

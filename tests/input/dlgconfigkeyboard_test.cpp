@@ -39,7 +39,7 @@ const struct {
     {Qt::Key_D, Qt::NoModifier, 68, "D"},
     {Qt::Key_Tab, Qt::NoModifier, 9, "Tab"},
     {Qt::Key_Escape, Qt::NoModifier, 27, "Esc"},
-    {Qt::Key_Return, Qt::NoModifier, 13, "Return"},
+    {Qt::Key_Return, Qt::NoModifier, 13, "Eingabe"},
     {Qt::Key_Udiaeresis, Qt::NoModifier, 186, "Ü"},
     {Qt::Key_8, Qt::KeypadModifier, 104, "Num+8"},
     {Qt::Key_F5, Qt::NoModifier, 116, "F5"},

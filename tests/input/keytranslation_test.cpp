@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QKeySequence>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "input/keytranslation.h"
 #include "qtapp.h"
@@ -157,7 +160,7 @@ TEST(KeyTranslation, NamesKeepTheFirstCharacterAndLowerTheRest)
         {37, "Left"},
         {33, "Pgup"},
         {45, "Ins"},
-        {13, "Return"},
+        {13, "Eingabe"},
         {9, "Tab"},
         {27, "Esc"},
         {32, "Space"},
@@ -180,4 +183,22 @@ TEST(KeyTranslation, NamesKeepTheFirstCharacterAndLowerTheRest)
     };
     for (const auto& c : cases)
         EXPECT_EQ(KeyName(c.nKey).toStdString(), c.name) << c.nKey;
+}
+
+// As the program shows them, with Qt's German translation: no name in English.
+TEST(KeyTranslation, UnderTheGermanTranslationTheNamesAreGerman)
+{
+    TheQtApp();
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&german);
+    const struct {
+        int nKey;
+        const char* name;
+    } cases[] = {
+        {13, "Eingabe"}, {37, "Links"}, {32, "Leertaste"}, {46, "Entf"}, {8, "Rücktaste"}, {16, "Umschalt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeyName(c.nKey).toStdString(), c.name) << c.nKey;
+    QCoreApplication::removeTranslator(&german);
 }

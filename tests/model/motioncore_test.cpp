@@ -223,7 +223,7 @@ TEST_F(MotionTest, TheStopsTextNamesTheEndedPlaybackUntilTheNextStop)
     m_core.NoteStopEndedPlayback();
     EXPECT_EQ(m_output.LastStatus(), "NOT-HALT aktiv: 0 Bewegungen abgewiesen, Wiedergabe abgebrochen");
     m_core.ExecuteCommand(ID_MOVE_LEFT, 1.0f);
-    EXPECT_EQ(m_output.LastStatus(), "NOT-HALT aktiv: 1 Bewegungen abgewiesen, Wiedergabe abgebrochen");
+    EXPECT_EQ(m_output.LastStatus(), "NOT-HALT aktiv: 1 Bewegung abgewiesen, Wiedergabe abgebrochen");
 
     m_core.Release();
     m_core.EmergencyStop();

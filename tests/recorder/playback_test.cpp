@@ -122,7 +122,7 @@ TEST_F(RecorderTest, PlayWhileTheStopHoldsStartsNothingAndIsCountedAsRefused)
     EXPECT_TRUE(RecorderIdle());
     EXPECT_EQ(m_core.RefusedMoves(), 1u);
     ASSERT_FALSE(StatusTexts().empty());
-    EXPECT_EQ(StatusTexts().back(), "NOT-HALT aktiv: 1 Bewegungen abgewiesen");
+    EXPECT_EQ(StatusTexts().back(), "NOT-HALT aktiv: 1 Bewegung abgewiesen");
     EXPECT_TRUE(m_ui.Status().empty());
     EXPECT_TRUE(Sent().empty());
 
