@@ -127,6 +127,16 @@ TEST_F(LimitsFrameTest, ThePlatformDialogsNextPoseReplacesItsRefusalInTheStatusL
         return !batches.empty() && batches.back().values == target;
     }, 20s));
     EXPECT_EQ(Frame().MessageText().toStdString(), "Bereit");
+
+    // While recording, a dialog's pose is not recorded and leaves the
+    // recorder's text alone.
+    Frame().OnCommand(ID_RECORD_RECORD);
+    ASSERT_EQ(Frame().MessageText().toStdString(), "Aufnahme gestartet");
+    x->setText("1");
+    update->click();
+    EXPECT_FLOAT_EQ(Position().x, 1.0f);
+    EXPECT_EQ(Frame().MessageText().toStdString(), "Aufnahme gestartet");
+    Frame().OnCommand(ID_RECORD_STOP);
 }
 
 TEST_F(LimitsFrameTest, LimitsThatMakeNoSenseAreReportedOnceAndLeftOut)
