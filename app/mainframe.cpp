@@ -298,8 +298,8 @@ bool CMainFrame::CreateStatusBar()
     m_pLinePane = new QLabel(m_wndStatusBar);
     m_pLinePane->setObjectName(QStringLiteral("paneLine"));
     m_pLinePane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_pLinePane->setToolTip(Text("Serielle Leitung: gesendete Posen pro Sekunde, Rückstand der Leitung, "
-                                 "seit dem Verbinden durch neuere ersetzte Posen"));
+    m_pLinePane->setToolTip(Text("Serielle Leitung: gesendete Posen pro Sekunde, größter Rückstand der Leitung "
+                                 "in der letzten Sekunde, seit dem Verbinden durch neuere ersetzte Posen"));
     m_wndStatusBar->addPermanentWidget(m_pLinePane);
     UpdateLinePane();
     static const char* const kIndicators[] = {"UF", "NUM", "RF"};
@@ -360,12 +360,20 @@ void CMainFrame::CreateWorkspace()
 {
     m_pWorkspacePanel = new CWorkspacePanel(this);
     addDockWidget(Qt::RightDockWidgetArea, m_pWorkspacePanel);
+    // The workspace's volume and progress in a pane of their own, so they
+    // never hide the other status texts.
+    m_pWorkspacePane = new QLabel(m_wndStatusBar);
+    m_pWorkspacePane->setObjectName(QStringLiteral("paneWorkspace"));
+    m_pWorkspacePane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pWorkspacePane->setToolTip(Text("Arbeitsraum: Rauminhalt der erreichbaren Positionen"));
+    m_wndStatusBar->insertPermanentWidget(0, m_pWorkspacePane);
     m_pWorkspace = std::make_unique<CWorkspaceOwner>();
-    m_pWorkspace->SetStatusHandler([this](const QString& text) { SetMessageText(text); });
+    m_pWorkspace->SetStatusHandler([this](const QString& text) { m_pWorkspacePane->setText(text); });
     m_pWorkspace->SetRangesHandler([this](const workspaceRanges& ranges) { m_pWorkspacePanel->ShowRanges(ranges); });
     m_pWorkspace->SetRedrawHandler([this] { RedrawViews(); });
     const bool bShown = theOpenGLFunctions && theOpenGLFunctions->IsShown(SHOW_WORKSPACE);
     m_pWorkspacePanel->setVisible(bShown);
+    m_pWorkspacePane->setVisible(bShown);
     m_pWorkspace->SetShown(bShown);
     // The platform and the servos have just been loaded with the view.
     m_pWorkspace->GeometryChanged();
@@ -381,6 +389,10 @@ void CMainFrame::ToggleWorkspace()
         theIniFile->SetInt("SCENE", "workspace_show", bOn ? 1 : 0, true);
     if (m_pWorkspacePanel)
         m_pWorkspacePanel->setVisible(bOn);
+    if (m_pWorkspacePane) {
+        m_pWorkspacePane->clear();
+        m_pWorkspacePane->setVisible(bOn);
+    }
     if (m_pWorkspace)
         m_pWorkspace->SetShown(bOn);
     RedrawViews();
@@ -465,7 +477,7 @@ void CMainFrame::UpdateLinePane()
     const linkStats stats = m_link.LineStats();
     const QString text = QStringLiteral("Leitung: %1/s, %2 ms, %3 ersetzt")
                              .arg(stats.nBatchesPerSecond)
-                             .arg(stats.nLagMs)
+                             .arg(stats.nPeakLagMs)
                              .arg(stats.nReplaced);
     if (m_pLinePane->text() != text)
         m_pLinePane->setText(text);

@@ -252,5 +252,7 @@ private:
     // After the view, so it goes before the scene.
     std::unique_ptr<CWorkspaceOwner> m_pWorkspace;
     CWorkspacePanel* m_pWorkspacePanel = nullptr;
+    // The workspace's volume, or how far its computation is.
+    QLabel* m_pWorkspacePane = nullptr;
     CServoPlotPanel* m_pServoPlotPanel = nullptr;
 };

@@ -71,16 +71,20 @@ void CWorkspaceOwner::Poll()
         }
         return 0;
     });
+    // The bounds change with the configuration only; a change of them
+    // changes the workspace as a geometry's does.
+    const std::array<axisBounds, 6> bounds = theMotionCore->Limits().bounds;
 
-    const bool bGeometry = !m_bSeen || !SameGeometry(geometry, m_geometry);
+    const bool bGeometry = !m_bSeen || !SameGeometry(geometry, m_geometry) || bounds != m_limits.bounds;
     const bool bOrientation = !m_bSeen || !BitwiseEqual(pose.orientation, m_pose.orientation);
     const bool bPosition = !m_bSeen || !BitwiseEqual(pose.position, m_pose.position);
     m_geometry = geometry;
+    m_limits.bounds = bounds;
     m_pose = pose;
     m_bSeen = true;
 
     if (bGeometry || bOrientation || bPosition) {
-        m_ranges = ComputeRanges(geometry, pose, kStep);
+        m_ranges = ComputeRanges(geometry, pose, kStep, m_limits);
         if (m_onRanges)
             m_onRanges(m_ranges);
     }
@@ -88,7 +92,8 @@ void CWorkspaceOwner::Poll()
         m_bDirty = true;
     // From an unreachable pose there was nothing to show; from a reachable
     // one there may be now.
-    if (bPosition && m_ranges.failedServo == 0 && m_drawing.Result() && m_drawing.Result()->grid.failedServo != 0)
+    if (bPosition && m_ranges.Movable() && m_drawing.Result()
+        && (m_drawing.Result()->grid.failedServo != 0 || m_drawing.Result()->grid.boundAxis >= 0))
         m_bDirty = true;
 
     if (m_bShown && m_bDirty
@@ -100,7 +105,7 @@ void CWorkspaceOwner::Request()
 {
     m_bDirty = false;
     m_sinceRequest.start();
-    m_nRequestedGeneration = m_pWorker->Request(m_geometry, m_pose, kStep);
+    m_nRequestedGeneration = m_pWorker->Request(m_geometry, m_pose, kStep, m_limits);
     Status(QStringLiteral("Arbeitsraum wird berechnet …"));
 }
 
@@ -112,6 +117,8 @@ void CWorkspaceOwner::OnResult(const std::shared_ptr<const workspaceResult>& res
     m_nDrawnGeneration = result->generation;
     if (result->grid.failedServo != 0)
         Status(QStringLiteral("Arbeitsraum: Servo %1 erreicht die Plattform nicht").arg(result->grid.failedServo));
+    else if (result->grid.boundAxis >= 0)
+        Status(QStringLiteral("Arbeitsraum: Achse %1 außerhalb der Grenzen").arg(QLatin1String(AxisName(result->grid.boundAxis))));
     else
         Status(QStringLiteral("Arbeitsraum: %1 cm³").arg(result->grid.Volume(), 0, 'f', 1));
     if (m_onRedraw)

@@ -70,6 +70,7 @@ private:
     QTimer m_watch;
     QElapsedTimer m_sinceRequest;
     hexapodGeometry m_geometry;
+    motionLimits m_limits;  // only the bounds: the workspace keeps to them
     Pose m_pose;
     bool m_bSeen = false;
     bool m_bShown = false;

@@ -126,15 +126,20 @@ int AxisOutOfBounds(const motionLimits& limits, const Pose& pose)
     const float values[6] = {pose.position.x, pose.position.y, pose.position.z,
                              pose.orientation.x, pose.orientation.y, pose.orientation.z};
     for (int axis = 0; axis < 6; ++axis) {
-        const axisBounds& b = limits.bounds[axis];
-        if (!b.bMin && !b.bMax)
-            continue;
-        const float v = axis < 3 ? values[axis] : SignedAngle(values[axis]);
-        // Written so that a value that is not a number is outside.
-        if ((b.bMin && !(v >= b.fMin)) || (b.bMax && !(v <= b.fMax)))
+        if (!WithinAxisBounds(limits, axis, values[axis]))
             return axis;
     }
     return -1;
+}
+
+bool WithinAxisBounds(const motionLimits& limits, int axis, float value)
+{
+    const axisBounds& b = limits.bounds[axis];
+    if (!b.bMin && !b.bMax)
+        return true;
+    const float v = axis < 3 ? value : SignedAngle(value);
+    // Written so that a value that is not a number is outside.
+    return !((b.bMin && !(v >= b.fMin)) || (b.bMax && !(v <= b.fMax)));
 }
 
 const char* AxisName(int axis)

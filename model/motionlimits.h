@@ -31,6 +31,8 @@ struct axisBounds {
     bool bMax = false;
     float fMin = 0.0f;
     float fMax = 0.0f;
+
+    friend bool operator==(const axisBounds&, const axisBounds&) = default;
 };
 
 struct motionLimits {
@@ -49,6 +51,9 @@ motionLimits ReadMotionLimits(const CIniFile& ini, std::vector<std::string>& pro
 
 // The first axis (0 = X ... 5 = C) of the pose outside its bounds, or -1.
 int AxisOutOfBounds(const motionLimits& limits, const Pose& pose);
+
+// Whether value (cm, or degrees in any turn) lies within the bounds of axis.
+bool WithinAxisBounds(const motionLimits& limits, int axis, float value);
 
 // "X", "Y", "Z", "A", "B" or "C".
 const char* AxisName(int axis);

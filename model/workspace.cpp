@@ -26,8 +26,8 @@ float Axis(const Vector3& v, int axis)
 // each position then solved as a move solves it.
 class CPoseSolver {
 public:
-    CPoseSolver(const hexapodGeometry& geometry, const Vector3& orientation)
-        : m_solver(geometry), m_turned(m_solver.Turn(orientation))
+    CPoseSolver(const hexapodGeometry& geometry, const Vector3& orientation, const motionLimits& limits)
+        : m_solver(geometry), m_turned(m_solver.Turn(orientation)), m_limits(limits)
     {
     }
 
@@ -36,6 +36,18 @@ public:
     {
         return m_solver.FirstUnreachable(m_turned, position);
     }
+
+    bool WithinBounds(const Vector3& position) const
+    {
+        for (int a = 0; a < 3; ++a) {
+            if (!WithinAxisBounds(m_limits, a, Axis(position, a)))
+                return false;
+        }
+        return true;
+    }
+
+    // What a move there would take.
+    bool Allowed(const Vector3& position) const { return WithinBounds(position) && FirstUnreachable(position) == 0; }
 
     // Where the platform's position can possibly be: each link point lies
     // within lever plus strut of its servo's shaft, so the position lies in
@@ -62,11 +74,19 @@ public:
                 Axis(hi, a) = std::min(Axis(hi, a), centre + reach + margin);
             }
         }
+        for (int a = 0; a < 3; ++a) {
+            const axisBounds& b = m_limits.bounds[a];
+            if (b.bMin)
+                Axis(lo, a) = std::max(Axis(lo, a), b.fMin);
+            if (b.bMax)
+                Axis(hi, a) = std::min(Axis(hi, a), b.fMax);
+        }
     }
 
 private:
     CHexapodSolver m_solver;
     turnedLinkPoints m_turned;
+    const motionLimits& m_limits;
 };
 
 bool Finite(const Vector3& v)
@@ -74,43 +94,52 @@ bool Finite(const Vector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+struct walk {
+    int steps = 0;
+    rangeEnd end = rangeEnd::Reach;
+};
+
 // Counts the steps from the pose along one position axis, each step a move
-// of +-step, until the first pose out of reach.
-int WalkPosition(const CPoseSolver& solver, const Pose& pose, int axis, float step, float limit)
+// of +-step, until the first pose out of reach or out of bounds.
+walk WalkPosition(const CPoseSolver& solver, const Pose& pose, int axis, float step, float limit)
 {
     Vector3 position = pose.position;
-    int steps = 0;
-    for (;;) {
+    for (walk w;; ++w.steps) {
         Axis(position, axis) += step;
+        if (!solver.WithinBounds(position))
+            return {w.steps, rangeEnd::Bound};
         const float offset = Axis(position, axis) - Axis(pose.position, axis);
         if (!(std::fabs(offset) <= limit) || solver.FirstUnreachable(position) != 0)
-            return steps;
-        ++steps;
+            return w;
     }
 }
 
 // The same for an angle, in steps of one degree wrapped into 0..360 as the
 // move commands wrap them.
-int WalkAngle(const hexapodGeometry& geometry, const Pose& pose, int axis, float step)
+walk WalkAngle(const hexapodGeometry& geometry, const motionLimits& limits, const Pose& pose, int axis, float step)
 {
     Vector3 orientation = pose.orientation;
-    for (int steps = 0; steps < kAngleLimit; ++steps) {
+    for (walk w; w.steps < kAngleLimit; ++w.steps) {
         Axis(orientation, axis) += step;
         Wrap(Axis(orientation, axis), 0, 360);
-        if (CPoseSolver(geometry, orientation).FirstUnreachable(pose.position) != 0)
-            return steps;
+        if (!WithinAxisBounds(limits, 3 + axis, Axis(orientation, axis)))
+            return {w.steps, rangeEnd::Bound};
+        if (CPoseSolver(geometry, orientation, limits).FirstUnreachable(pose.position) != 0)
+            return w;
     }
-    return kAngleLimit;
+    return {kAngleLimit, rangeEnd::None};
 }
 
 }  // namespace
 
-workspaceRanges ComputeRanges(const hexapodGeometry& geometry, const Pose& pose, float step)
+workspaceRanges ComputeRanges(const hexapodGeometry& geometry, const Pose& pose, float step,
+                              const motionLimits& limits)
 {
     workspaceRanges ranges;
-    const CPoseSolver solver(geometry, pose.orientation);
+    const CPoseSolver solver(geometry, pose.orientation, limits);
     ranges.failedServo = solver.FirstUnreachable(pose.position);
-    if (ranges.failedServo != 0 || !(step > 0.0f) || !std::isfinite(step))
+    ranges.boundAxis = AxisOutOfBounds(limits, pose);
+    if (!ranges.Movable() || !(step > 0.0f) || !std::isfinite(step))
         return ranges;
 
     Vector3 lo;
@@ -120,12 +149,20 @@ workspaceRanges ComputeRanges(const hexapodGeometry& geometry, const Pose& pose,
         // Beyond the box nothing is reachable; the walk never needs to go
         // farther than its whole width.
         const float limit = Axis(hi, a) - Axis(lo, a) + 2.0f * step;
-        ranges.hi[a] = static_cast<float>(WalkPosition(solver, pose, a, step, limit)) * step;
-        ranges.lo[a] = -static_cast<float>(WalkPosition(solver, pose, a, -step, limit)) * step;
+        const walk up = WalkPosition(solver, pose, a, step, limit);
+        const walk down = WalkPosition(solver, pose, a, -step, limit);
+        ranges.hi[a] = static_cast<float>(up.steps) * step;
+        ranges.lo[a] = -static_cast<float>(down.steps) * step;
+        ranges.hiEnd[a] = up.end;
+        ranges.loEnd[a] = down.end;
     }
     for (int a = 0; a < 3; ++a) {
-        ranges.hi[3 + a] = static_cast<float>(WalkAngle(geometry, pose, a, 1.0f));
-        ranges.lo[3 + a] = -static_cast<float>(WalkAngle(geometry, pose, a, -1.0f));
+        const walk up = WalkAngle(geometry, limits, pose, a, 1.0f);
+        const walk down = WalkAngle(geometry, limits, pose, a, -1.0f);
+        ranges.hi[3 + a] = static_cast<float>(up.steps);
+        ranges.lo[3 + a] = -static_cast<float>(down.steps);
+        ranges.hiEnd[3 + a] = up.end;
+        ranges.loEnd[3 + a] = down.end;
     }
     return ranges;
 }
@@ -470,7 +507,7 @@ WorkspaceResult Search(const CPoseSolver& solver, workspaceGrid& grid, const std
             if ((c & 255) == 0 && stopped())
                 return;
             const cellRef& cell = candidates[c];
-            results[c] = solver.FirstUnreachable(grid.PointAt(cell.i, cell.j, cell.k)) == 0 ? 1 : 0;
+            results[c] = solver.Allowed(grid.PointAt(cell.i, cell.j, cell.k)) ? 1 : 0;
         }
     };
     CCheckPool pool(threads - 1, checkRange);
@@ -547,7 +584,8 @@ WorkspaceResult Search(const CPoseSolver& solver, workspaceGrid& grid, const std
 }  // namespace
 
 WorkspaceResult ComputeWorkspace(const hexapodGeometry& geometry, const Pose& pose, float step, workspaceGrid& grid,
-                                 const std::atomic<bool>* stop, const workspaceProgress& progress, unsigned threads)
+                                 const std::atomic<bool>* stop, const workspaceProgress& progress, unsigned threads,
+                                 const motionLimits& limits)
 {
     grid = workspaceGrid{};
     grid.origin = pose.position;
@@ -556,9 +594,10 @@ WorkspaceResult ComputeWorkspace(const hexapodGeometry& geometry, const Pose& po
     if (!(step > 0.0f) || !std::isfinite(step))
         return WorkspaceResult::BadStep;
 
-    const CPoseSolver solver(geometry, pose.orientation);
+    const CPoseSolver solver(geometry, pose.orientation, limits);
     grid.failedServo = solver.FirstUnreachable(pose.position);
-    if (grid.failedServo != 0)
+    grid.boundAxis = AxisOutOfBounds(limits, pose);
+    if (grid.failedServo != 0 || grid.boundAxis >= 0)
         return WorkspaceResult::Done;
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/hexapodsolver.h"
+#include "model/motionlimits.h"
 #include "values/vector3.h"
 
 // The reachable workspace of the hexapod: which platform positions (at one
@@ -19,18 +20,35 @@
 // (CaptureHexapodGeometry, taken under the motion core's lock), so computations run
 // on any thread, several at once, while the platform moves.
 
+// What ends the room along one axis one way.
+enum class rangeEnd : std::uint8_t {
+    Reach,  // the next step is beyond a servo's reach
+    Bound,  // the next step leaves the bounds of section "limits"
+    None,   // an angle that turns 180 degrees that way without either
+};
+
 // How far the platform can go from a pose along each axis: index 0 to 2 are
 // x, y, z (cm, in multiples of the step), 3 to 5 are A, B, C (whole degrees).
 // lo[i] <= 0 <= hi[i] are the offsets of the farthest poses each way such
-// that every pose on the way is reachable. A walk stops at 180 degrees, and
-// for the positions where no servo can possibly reach any more.
+// that every pose on the way is reachable and within the bounds, as a move
+// would take it. A walk stops at 180 degrees, and for the positions where no
+// servo can possibly reach any more. When a step is beyond both the reach
+// and a bound, the bound is named: it refuses the step whatever the reach.
 struct workspaceRanges {
     int failedServo = 0;  // 0: the pose itself is reachable
+    int boundAxis = -1;   // the pose itself is outside the bounds of this axis
     std::array<float, 6> lo{};
     std::array<float, 6> hi{};
+    std::array<rangeEnd, 6> loEnd{};
+    std::array<rangeEnd, 6> hiEnd{};
+
+    // The pose itself can be taken: the room means something.
+    bool Movable() const { return failedServo == 0 && boundAxis < 0; }
 };
 
-workspaceRanges ComputeRanges(const hexapodGeometry& geometry, const Pose& pose, float step);
+// limits: the pose bounds of section "limits" (none: only the reach counts).
+workspaceRanges ComputeRanges(const hexapodGeometry& geometry, const Pose& pose, float step,
+                              const motionLimits& limits = {});
 
 // The set cells of a grid as runs along x, row by row, over the rows
 // between the lowest and the highest set cell: the memory follows the
@@ -106,7 +124,8 @@ private:
 
 // The reachable positions on a grid through the pose's position with the
 // given step, at the pose's orientation, connected to the pose through
-// reachable neighbours (six per point).
+// reachable neighbours (six per point); with bounds, only the positions
+// within them.
 struct workspaceGrid {
     Vector3 origin;           // the pose's position: grid index (i0, j0, k0)
     Vector3 orientation;
@@ -122,6 +141,7 @@ struct workspaceGrid {
     CWorkspaceCells cells;     // reachable and connected
     long connected = 0;       // number of cells set
     int failedServo = 0;      // the pose itself is out of reach (no cells then)
+    int boundAxis = -1;       // the pose itself is outside this axis's bounds (no cells then)
 
     bool Inside(int i, int j, int k) const { return i >= 0 && j >= 0 && k >= 0 && i < nx && j < ny && k < nz; }
     bool At(int i, int j, int k) const { return Inside(i, j, k) && cells.Test(i, j, k); }
@@ -151,7 +171,8 @@ inline constexpr long kWorkspaceFirstLookCells = 1024L * 1024;
 using workspaceProgress = std::function<void(long checked)>;
 
 // Fills grid. Uses up to threads threads (0: all cores); returns early with
-// Stopped when *stop becomes true.
+// Stopped when *stop becomes true. limits: the pose bounds of section
+// "limits" (none: only the reach counts).
 WorkspaceResult ComputeWorkspace(const hexapodGeometry& geometry, const Pose& pose, float step, workspaceGrid& grid,
                                  const std::atomic<bool>* stop = nullptr, const workspaceProgress& progress = {},
-                                 unsigned threads = 0);
+                                 unsigned threads = 0, const motionLimits& limits = {});

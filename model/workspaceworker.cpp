@@ -22,12 +22,13 @@ CWorkspaceWorker::~CWorkspaceWorker()
     m_thread.join();
 }
 
-long CWorkspaceWorker::Request(const hexapodGeometry& geometry, const Pose& pose, float step)
+long CWorkspaceWorker::Request(const hexapodGeometry& geometry, const Pose& pose, float step, const motionLimits& limits)
 {
     auto next = std::make_unique<request>();
     next->geometry = geometry;
     next->pose = pose;
     next->step = step;
+    next->limits = limits;
     long generation = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -83,7 +84,8 @@ void CWorkspaceWorker::Run()
             [this, generation](long checked) {
                 if (m_onProgress)
                     m_onProgress(generation, checked);
-            });
+            },
+            0, job->limits);
         if (outcome == WorkspaceResult::Stopped) {
             ++m_nStopped;
             continue;

@@ -41,7 +41,8 @@ public:
     CWorkspaceWorker& operator=(const CWorkspaceWorker&) = delete;
 
     // Returns the request's generation number.
-    long Request(const hexapodGeometry& geometry, const Pose& pose, float step);
+    // limits: the pose bounds the workspace keeps to.
+    long Request(const hexapodGeometry& geometry, const Pose& pose, float step, const motionLimits& limits = {});
     // Drops the pending request and stops the running one.
     void Cancel();
 
@@ -56,6 +57,7 @@ private:
         hexapodGeometry geometry;
         Pose pose;
         float step = 0.25f;
+        motionLimits limits;
     };
 
     void Run();

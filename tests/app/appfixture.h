@@ -19,6 +19,7 @@
 #include "qtapp.h"
 #include "support/waituntil.h"
 #include "tempdir.h"
+#include "support/inisection.h"
 
 // The application in a fresh working folder, with fake message boxes and
 // sounds. The test's working directory is the folder while the test runs.
@@ -44,15 +45,8 @@ protected:
         const std::filesystem::path examples = KELMARIND_EXAMPLES_DIR;
         std::filesystem::copy_file(examples / "Kelmarind.ini", m_dir.Path() / "Kelmarind.ini");
         std::filesystem::copy(examples / "Geometrie", m_dir.Path() / "Geometrie");
-        if (!bLimits) {
-            std::string text = ReadTextFile(Ini());
-            const std::size_t begin = text.find("[limits]\r\n");
-            if (begin != std::string::npos) {
-                const std::size_t end = text.find("\r\n\r\n", begin);
-                text.erase(begin, end == std::string::npos ? std::string::npos : end + 4 - begin);
-                WriteTextFile(Ini(), text);
-            }
-        }
+        if (!bLimits)
+            WriteTextFile(Ini(), WithoutSection(ReadTextFile(Ini()), "limits"));
     }
 
     bool Start()

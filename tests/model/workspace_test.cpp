@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -20,6 +24,7 @@
 
 #include "model/hexapod.h"
 #include "model/motioncore.h"
+#include "model/motionlimits.h"
 #include "model/workspacesurface.h"
 #include "model/workspaceworker.h"
 #include "modelfixture.h"
@@ -88,6 +93,29 @@ TEST_F(WorkspaceTest, UnreachablePoseNamesTheFirstServo)
     EXPECT_EQ(grid.connected, 0);
 }
 
+// Every cell of the grid is accepted by a move, and every neighbour outside
+// it refused; moves keep to the bounds the core was given.
+void ExpectGridAgreesWithMoves(const workspaceGrid& grid, const std::function<bool(const Vector3&)>& accepted)
+{
+    long refused = 0;
+    for (int k = 0; k < grid.nz; ++k)
+        for (int j = 0; j < grid.ny; ++j)
+            for (int i = 0; i < grid.nx; ++i) {
+                if (!grid.At(i, j, k))
+                    continue;
+                ASSERT_TRUE(accepted(grid.PointAt(i, j, k))) << i << " " << j << " " << k;
+                const int neighbours[6][3] = {{i - 1, j, k}, {i + 1, j, k}, {i, j - 1, k},
+                                              {i, j + 1, k}, {i, j, k - 1}, {i, j, k + 1}};
+                for (const auto& n : neighbours) {
+                    if (grid.At(n[0], n[1], n[2]))
+                        continue;
+                    ASSERT_FALSE(accepted(grid.PointAt(n[0], n[1], n[2])));
+                    ++refused;
+                }
+            }
+    EXPECT_GT(refused, 100);
+}
+
 TEST_F(WorkspaceTest, EveryGridPointAgreesWithAMove)
 {
     // A tilted orientation, so the test is not only about the symmetric case.
@@ -97,25 +125,123 @@ TEST_F(WorkspaceTest, EveryGridPointAgreesWithAMove)
     workspaceGrid grid;
     ASSERT_EQ(ComputeWorkspace(CaptureHexapodGeometry(), pose, 0.5f, grid), WorkspaceResult::Done);
     ASSERT_GT(grid.connected, 1000);
-
-    long refused = 0;
-    for (int k = 0; k < grid.nz; ++k)
-        for (int j = 0; j < grid.ny; ++j)
-            for (int i = 0; i < grid.nx; ++i) {
-                if (!grid.At(i, j, k))
-                    continue;
-                ASSERT_TRUE(MoveAccepted(grid.PointAt(i, j, k), pose.orientation)) << i << " " << j << " " << k;
-                const int neighbours[6][3] = {{i - 1, j, k}, {i + 1, j, k}, {i, j - 1, k},
-                                              {i, j + 1, k}, {i, j, k - 1}, {i, j, k + 1}};
-                for (const auto& n : neighbours) {
-                    if (grid.At(n[0], n[1], n[2]))
-                        continue;
-                    ASSERT_FALSE(MoveAccepted(grid.PointAt(n[0], n[1], n[2]), pose.orientation));
-                    ++refused;
-                }
-            }
-    EXPECT_GT(refused, 100);
+    ExpectGridAgreesWithMoves(grid, [&](const Vector3& p) { return MoveAccepted(p, pose.orientation); });
 }
+
+motionLimits Bounds(std::initializer_list<std::pair<int, axisBounds>> axes)
+{
+    motionLimits limits;
+    for (const auto& [axis, bounds] : axes)
+        limits.bounds[axis] = bounds;
+    return limits;
+}
+
+// The bounds cut the workspace where a move stops: at x = 8 with x_max = 8,
+// nothing is left that way.
+TEST_F(WorkspaceTest, GridKeepsToTheBoundsAsAMoveDoes)
+{
+    const motionLimits limits = Bounds({{0, {false, true, 0.0f, 8.0f}},
+                                        {1, {true, true, centre.position.y - 2.0f, centre.position.y + 3.0f}},
+                                        {2, {true, false, -4.0f, 0.0f}}});
+    m_core.SetLimits(limits);
+    Pose pose = centre;
+    pose.position.x = 8.0f;
+    pose.orientation = {10.0f, 5.0f, 355.0f};
+    workspaceGrid grid;
+    ASSERT_EQ(ComputeWorkspace(CaptureHexapodGeometry(), pose, 0.5f, grid, nullptr, {}, 0, limits),
+              WorkspaceResult::Done);
+    ASSERT_GT(grid.connected, 1000);
+    ExpectGridAgreesWithMoves(grid, [&](const Vector3& p) { return MoveAccepted(p, pose.orientation); });
+
+    workspaceGrid open;
+    ASSERT_EQ(ComputeWorkspace(CaptureHexapodGeometry(), pose, 0.5f, open), WorkspaceResult::Done);
+    EXPECT_LT(grid.connected, open.connected);
+}
+
+TEST_F(WorkspaceTest, PoseOutsideTheBoundsHasNoRoomAndNamesTheAxis)
+{
+    const motionLimits limits = Bounds({{4, {true, true, -5.0f, 5.0f}}});
+    Pose pose = centre;
+    pose.orientation.y = 10.0f;
+    const workspaceRanges ranges = ComputeRanges(CaptureHexapodGeometry(), pose, 0.25f, limits);
+    EXPECT_EQ(ranges.failedServo, 0);
+    EXPECT_EQ(ranges.boundAxis, 4);
+    EXPECT_FALSE(ranges.Movable());
+    workspaceGrid grid;
+    EXPECT_EQ(ComputeWorkspace(CaptureHexapodGeometry(), pose, 0.5f, grid, nullptr, {}, 0, limits),
+              WorkspaceResult::Done);
+    EXPECT_EQ(grid.boundAxis, 4);
+    EXPECT_EQ(grid.connected, 0);
+}
+
+struct boundedRangeCase {
+    const char* name;
+    motionLimits limits;
+    Vector3 offset;  // from the centre
+    std::array<rangeEnd, 6> loEnd;
+    std::array<rangeEnd, 6> hiEnd;
+};
+
+class BoundedRanges : public WorkspaceTest, public testing::WithParamInterface<boundedRangeCase> {};
+
+constexpr rangeEnd R = rangeEnd::Reach;
+constexpr rangeEnd B = rangeEnd::Bound;
+
+// Each axis each way: a move to the room's end is taken and one step more
+// is refused, and the end is named as the bound when the bound refuses that
+// step, the reach otherwise.
+TEST_P(BoundedRanges, RoomEndsWhereAMoveStopsAndSaysWhy)
+{
+    const boundedRangeCase& c = GetParam();
+    m_core.SetLimits(c.limits);
+    Pose pose = centre;
+    pose.position = {pose.position.x + c.offset.x, pose.position.y + c.offset.y, pose.position.z + c.offset.z};
+    const float step = 0.25f;
+    const workspaceRanges ranges = ComputeRanges(CaptureHexapodGeometry(), pose, step, c.limits);
+    ASSERT_TRUE(ranges.Movable());
+
+    const auto moved = [&](int axis, float by) {
+        Pose to = pose;
+        float* values[6] = {&to.position.x, &to.position.y, &to.position.z,
+                            &to.orientation.x, &to.orientation.y, &to.orientation.z};
+        *values[axis] += by;
+        if (axis >= 3)
+            *values[axis] = std::fmod(*values[axis] + 360.0f, 360.0f);
+        return to;
+    };
+    for (int a = 0; a < 6; ++a) {
+        const float unit = a < 3 ? step : 1.0f;
+        for (int way = 0; way < 2; ++way) {
+            const float room = way == 0 ? ranges.lo[a] : ranges.hi[a];
+            const float sign = way == 0 ? -1.0f : 1.0f;
+            const Pose end = moved(a, room);
+            const Pose beyond = moved(a, room + sign * unit);
+            EXPECT_TRUE(MoveAccepted(end.position, end.orientation)) << "axis " << a << " way " << way;
+            EXPECT_FALSE(MoveAccepted(beyond.position, beyond.orientation)) << "axis " << a << " way " << way;
+            EXPECT_EQ(way == 0 ? ranges.loEnd[a] : ranges.hiEnd[a], way == 0 ? c.loEnd[a] : c.hiEnd[a])
+                << "axis " << a << " way " << way;
+            EXPECT_EQ(AxisOutOfBounds(c.limits, beyond) == a, (way == 0 ? c.loEnd[a] : c.hiEnd[a]) == B)
+                << "axis " << a << " way " << way;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, BoundedRanges,
+    testing::Values(
+        boundedRangeCase{"NoBounds", {}, {0, 0, 0}, {R, R, R, R, R, R}, {R, R, R, R, R, R}},
+        boundedRangeCase{"AtTheXBound", Bounds({{0, {false, true, 0.0f, 8.0f}}}), {8, 0, 0},
+                         {R, R, R, R, R, R}, {B, R, R, R, R, R}},
+        boundedRangeCase{"BoundsInsideTheReach",
+                         Bounds({{0, {true, true, -3.0f, 4.1f}},
+                                 {2, {true, false, -2.0f, 0.0f}},
+                                 {3, {false, true, 0.0f, 20.0f}},
+                                 {5, {true, true, -10.0f, 12.0f}}}),
+                         {0, 0, 0}, {B, R, B, R, R, B}, {B, R, R, B, R, B}},
+        boundedRangeCase{"BoundsBeyondTheReach",
+                         Bounds({{0, {true, true, -50.0f, 50.0f}}, {4, {true, true, -90.0f, 90.0f}}}), {0, 0, 0},
+                         {R, R, R, R, R, R}, {R, R, R, R, R, R}}),
+    [](const testing::TestParamInfo<boundedRangeCase>& info) { return std::string(info.param.name); });
 
 // The connected cells found the plain way: a state for every cell of the
 // grid's box (0 unseen, 1 connected, 2 out of reach), x fastest, and a queue.

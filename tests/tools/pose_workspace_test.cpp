@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "childprocess.h"
+#include "support/guidefigure.h"
+#include "support/inisection.h"
 #include "tempdir.h"
 
 namespace {
@@ -43,8 +45,9 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// "name MIN MAX" read without the user's locale.
-bool ReadRange(const std::string& line, const std::string& name, double& lo, double& hi)
+// "name MIN MAX END END" read without the user's locale; the ends are what
+// ends the room below and above.
+bool ReadRange(const std::string& line, const std::string& name, double& lo, double& hi, std::string& ends)
 {
     if (line.rfind(name + " ", 0) != 0)
         return false;
@@ -54,14 +57,26 @@ bool ReadRange(const std::string& line, const std::string& name, double& lo, dou
     if (first.ec != std::errc() || first.ptr == end || *first.ptr != ' ')
         return false;
     auto second = std::from_chars(first.ptr + 1, end, hi);
-    return second.ec == std::errc() && second.ptr == end;
+    if (second.ec != std::errc() || second.ptr == end || *second.ptr != ' ')
+        return false;
+    ends.assign(second.ptr + 1, end);
+    return true;
+}
+
+// The demo's configuration without its section "limits": the reach alone.
+std::string DemoWithoutLimits(const CTempDir& dir)
+{
+    const std::string path = dir.File("reach.ini");
+    WriteTextFile(path, WithoutSection(ReadTextFile(kDemo), "limits"));
+    return path;
 }
 
 }  // namespace
 
 TEST(PoseWorkspace, DemoRangesAgreeWithTheReachTable)
 {
-    const ToolRun run = RunTool({"--config", kDemo, "--workspace"});
+    CTempDir dir;
+    const ToolRun run = RunTool({"--config", DemoWithoutLimits(dir), "--workspace"});
     ASSERT_EQ(run.status, 0) << run.error;
     const std::vector<std::string> lines = Lines(run.output);
     ASSERT_EQ(lines.size(), 7u) << run.output;
@@ -80,17 +95,72 @@ TEST(PoseWorkspace, DemoRangesAgreeWithTheReachTable)
     for (int a = 0; a < 6; ++a) {
         double lo = 0;
         double hi = 0;
-        ASSERT_TRUE(ReadRange(lines[a], axes[a].name, lo, hi)) << lines[a];
+        std::string ends;
+        ASSERT_TRUE(ReadRange(lines[a], axes[a].name, lo, hi, ends)) << lines[a];
         EXPECT_NEAR(lo, axes[a].lo, axes[a].tolerance) << lines[a];
         EXPECT_NEAR(hi, axes[a].hi, axes[a].tolerance) << lines[a];
-        const std::size_t dot = lines[a].find('.');
+        EXPECT_EQ(ends, "reach reach") << lines[a];
+        const std::string number = lines[a].substr(0, lines[a].size() - ends.size() - 1);
+        const std::size_t dot = number.find('.');
         if (axes[a].decimals == 0)
             EXPECT_EQ(dot, std::string::npos) << lines[a];
         else
-            EXPECT_EQ(lines[a].size() - lines[a].rfind('.') - 1, 2u) << lines[a];
+            EXPECT_EQ(number.size() - number.rfind('.') - 1, 2u) << lines[a];
     }
     ASSERT_EQ(lines[6].rfind("volume ", 0), 0u) << lines[6];
     EXPECT_EQ(lines[6].size() - lines[6].rfind('.') - 1, 1u) << lines[6];
+}
+
+// The demo's section "limits" lies inside its reach on every axis: each
+// room ends at a bound, and the volume is smaller than the reach's.
+TEST(PoseWorkspace, DemoBoundsEndTheRoomAndCutTheVolume)
+{
+    CTempDir dir;
+    const ToolRun bounded = RunTool({"--config", kDemo, "--workspace", "--step", "0.5"});
+    ASSERT_EQ(bounded.status, 0) << bounded.error;
+    const std::vector<std::string> lines = Lines(bounded.output);
+    ASSERT_EQ(lines.size(), 7u) << bounded.output;
+    const std::vector<std::string> expected = {
+        "x -8.00 8.00 bound bound", "y -5.00 5.00 bound bound", "z -8.00 9.00 bound bound",
+        "A -45 45 bound bound",     "B -35 35 bound bound",     "C -30 30 bound bound",
+    };
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6), expected);
+
+    const ToolRun reach = RunTool({"--config", DemoWithoutLimits(dir), "--workspace", "--step", "0.5"});
+    ASSERT_EQ(reach.status, 0) << reach.error;
+    const auto volume = [](const std::string& output) {
+        const std::string line = Lines(output).back();
+        double v = 0;
+        EXPECT_EQ(std::from_chars(line.data() + 7, line.data() + line.size(), v).ec, std::errc()) << line;
+        return v;
+    };
+    EXPECT_LT(volume(bounded.output), volume(reach.output));
+    EXPECT_GT(volume(bounded.output), 0.0);
+}
+
+TEST(PoseWorkspace, StartPoseOutsideTheBoundsNamesTheAxis)
+{
+    CTempDir dir;
+    std::string ini = ReadTextFile(kDemo);
+    const std::size_t at = ini.find("x_max=8\r\n");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, 7, "x_max=-1");
+    WriteTextFile(dir.File("outside.ini"), ini);
+    const ToolRun run = RunTool({"--config", dir.File("outside.ini"), "--workspace"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "out of bounds: axis X\n");
+}
+
+// The guide's workspace figures are a run's: bash scripts/guide-figures.sh
+// writes them anew when the program's numbers change.
+TEST(PoseWorkspace, GuideShowsTheFiguresOfARun)
+{
+    const ToolRun run = RunTool({"--config", kDemo, "--workspace"});
+    ASSERT_EQ(run.status, 0) << run.error;
+    const std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 7u) << run.output;
+    EXPECT_EQ(GuideFigure("workspace"), "\n```text\n" + run.output + "```\n");
+    EXPECT_EQ(GuideFigure("volume"), lines[6].substr(7));
 }
 
 TEST(PoseWorkspace, CsvHoldsTheCountedPoints)

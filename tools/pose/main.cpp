@@ -70,11 +70,14 @@ const char* const kUsage =
     "\"N: \" and the batch of the pose the part ends on, \"N: unreachable: servo K\",\n"
     "\"N: out of bounds: axis X\" or \"N: skipped\".\n"
     "With --workspace, prints from the configuration's platform pose the lines\n"
-    "\"x MIN MAX\", \"y ...\", \"z ...\" (cm, in steps of --step, default 0.25),\n"
-    "\"A MIN MAX\", \"B ...\", \"C ...\" (whole degrees): how far each axis can go\n"
-    "with every pose on the way reachable; then \"volume V\" (cm^3): the grid\n"
-    "points reachable from the pose at its orientation. --csv FILE writes those\n"
-    "points as \"x,y,z\" lines. An unreachable pose prints \"unreachable: servo N\".\n"
+    "\"x MIN MAX END END\", \"y ...\", \"z ...\" (cm, in steps of --step, default\n"
+    "0.25), \"A MIN MAX END END\", \"B ...\", \"C ...\" (whole degrees): how far\n"
+    "each axis can go with every pose on the way reachable and within the bounds\n"
+    "of section \"limits\", and what ends it each way (\"reach\", \"bound\", or\n"
+    "\"none\" for an angle free for 180 degrees); then \"volume V\" (cm^3): the grid\n"
+    "points reachable from the pose at its orientation within the bounds. --csv\n"
+    "FILE writes those points as \"x,y,z\" lines. An unreachable pose prints\n"
+    "\"unreachable: servo N\", one outside the bounds \"out of bounds: axis X\".\n"
     "--plot OUT (a name ending in .svg or .png) draws instead: with --script the\n"
     "script's preview (pose and servo values over time, with the stretches out of\n"
     "reach and those the speed limits of section \"limits\" would ramp), printing\n"
@@ -194,9 +197,24 @@ bool WriteCsv(const std::string& path, const workspaceGrid& grid)
     return static_cast<bool>(out);
 }
 
+// What ends an axis's room, in the tool's words.
+const char* RangeEndName(rangeEnd end)
+{
+    switch (end) {
+    case rangeEnd::Reach:
+        return "reach";
+    case rangeEnd::Bound:
+        return "bound";
+    case rangeEnd::None:
+        break;
+    }
+    return "none";
+}
+
 // The seven lines of --workspace. Returns the exit status; ranges and pose
 // receive what the lines show.
-int PrintWorkspace(float step, const std::string& csvPath, workspaceRanges& rangesOut, Pose& poseOut)
+int PrintWorkspace(float step, const motionLimits& limits, const std::string& csvPath, workspaceRanges& rangesOut,
+                   Pose& poseOut)
 {
     Pose pose;
     if (thePlattform) {
@@ -204,23 +222,28 @@ int PrintWorkspace(float step, const std::string& csvPath, workspaceRanges& rang
         pose.orientation = thePlattform->GetOrientation();
     }
     const hexapodGeometry geometry = CaptureHexapodGeometry();
-    const workspaceRanges ranges = ComputeRanges(geometry, pose, step);
+    const workspaceRanges ranges = ComputeRanges(geometry, pose, step, limits);
     rangesOut = ranges;
     poseOut = pose;
     if (ranges.failedServo != 0) {
         std::printf("unreachable: servo %d\n", ranges.failedServo);
         return 1;
     }
+    if (ranges.boundAxis >= 0) {
+        std::printf("out of bounds: axis %s\n", AxisName(ranges.boundAxis));
+        return 1;
+    }
     static const char* const kAxes[6] = {"x", "y", "z", "A", "B", "C"};
     for (int a = 0; a < 6; ++a) {
         const int decimals = a < 3 ? 2 : 0;
-        std::printf("%s %s %s\n", kAxes[a], Fixed(ranges.lo[a], decimals).c_str(),
-                    Fixed(ranges.hi[a], decimals).c_str());
+        std::printf("%s %s %s %s %s\n", kAxes[a], Fixed(ranges.lo[a], decimals).c_str(),
+                    Fixed(ranges.hi[a], decimals).c_str(), RangeEndName(ranges.loEnd[a]),
+                    RangeEndName(ranges.hiEnd[a]));
     }
     std::fflush(stdout);
 
     workspaceGrid grid;
-    const WorkspaceResult result = ComputeWorkspace(geometry, pose, step, grid);
+    const WorkspaceResult result = ComputeWorkspace(geometry, pose, step, grid, nullptr, {}, 0, limits);
     if (result == WorkspaceResult::TooFine) {
         std::fprintf(stderr, "kelmarind-pose: the step is too small: the workspace would have more than %ld points\n",
                      kMaxWorkspaceCells);
@@ -441,9 +464,9 @@ int main(int argc, char** argv)
         if (bWorkspace) {
             workspaceRanges ranges;
             Pose pose;
-            const int status = PrintWorkspace(step, csvPath, ranges, pose);
+            const int status = PrintWorkspace(step, ConfiguredLimits(ini), csvPath, ranges, pose);
             allRead = allRead && status == 0;
-            if (bPlot && ranges.failedServo == 0) {
+            if (bPlot && ranges.Movable()) {
                 std::unique_ptr<QWidget> chart(CreateWorkspaceChart(ranges, pose));
                 allRead = WritePlot(*chart, plotPath) && allRead;
             }
