@@ -59,6 +59,9 @@ CDlgNetwork::CDlgNetwork(QWidget* parent)
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* apply = buttons->addButton(QString::fromUtf8("Übernehmen"), QDialogButtonBox::ApplyRole);
     apply->setObjectName(QStringLiteral("ctl%1").arg(IDC_APPLY));
+    // Enter in a field applies what was typed; without this the first
+    // button of the dialog would take it and drop the fields.
+    apply->setDefault(true);
     QPushButton* close = buttons->addButton(QString::fromUtf8("Schließen"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
     connect(apply, &QPushButton::clicked, this, [this] { Apply(); });

@@ -19,10 +19,10 @@ class QTimer;
 // no blanks), "Token löschen" removes it. "Token erzeugen" makes a random
 // one, applies it and shows it this once, to be copied; only its hash is
 // kept.
-// "Übernehmen" writes the settings and restarts the listeners; a port that
-// is no number between 0 and 65535 is refused with the data exchange's
-// message, and a setting the network cannot take (another address without
-// a token, a port in use) is explained in a message box.
+// "Übernehmen" and Enter write the settings and restart the listeners; a
+// port that is no whole number between 0 and 65535 is refused with the data
+// exchange's message, and a setting the network cannot take (another
+// address without a token, a port in use) is explained in a message box.
 //
 // The settings live in the server while the program runs (the store may
 // hold a recording's script meanwhile); they go into the configuration at

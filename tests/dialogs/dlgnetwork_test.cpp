@@ -5,7 +5,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "demomodelfixture.h"
 #include "dialogs/dlgnetwork.h"
@@ -31,14 +33,54 @@ protected:
 
 }  // namespace
 
+// "12,5" is no port: read as 12 it would have the server listen on 12.
 TEST_F(NetworkDialogTest, APortOutOfRangeIsRefusedAndNothingChanges)
 {
-    Type(m_dialog, CDlgNetwork::IDC_TCP_PORT, "70000");
-    EXPECT_FALSE(m_dialog.Apply());
-    ASSERT_EQ(m_box.Count(), 1u);
-    EXPECT_EQ(m_box.Messages()[0].text, "Geben Sie eine ganze Zahl zwischen 0 und 65535 ein.");
-    EXPECT_EQ(m_server.Settings(), networkSettings{});
-    EXPECT_EQ(m_server.Status().nTcpPort, 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"70000", "Geben Sie eine ganze Zahl zwischen 0 und 65535 ein."},
+        {"12,5", "Geben Sie eine ganze Zahl ein."},
+        {"12.5", "Geben Sie eine ganze Zahl ein."},
+    };
+    for (const auto& [typed, message] : cases) {
+        SCOPED_TRACE(typed);
+        CFakeMessageBox box;
+        for (int field : {CDlgNetwork::IDC_UDP_PORT, CDlgNetwork::IDC_TCP_PORT}) {
+            m_dialog.ShowSettings();
+            Type(m_dialog, field, typed);
+            EXPECT_FALSE(m_dialog.Apply());
+        }
+        ASSERT_EQ(box.Count(), 2u);
+        EXPECT_EQ(box.Messages()[0].text, message);
+        EXPECT_EQ(box.Messages()[1].text, message);
+        EXPECT_EQ(m_server.Settings(), networkSettings{});
+        EXPECT_EQ(m_server.Status().nUdpPort, 0);
+        EXPECT_EQ(m_server.Status().nTcpPort, 0);
+    }
+}
+
+// Enter in a port field applies, as "Übernehmen" does: it neither closes
+// the dialog nor makes a token.
+TEST_F(NetworkDialogTest, EnterInAPortFieldAppliesIt)
+{
+    const struct {
+        int nField;
+        int nType;
+    } cases[] = {{CDlgNetwork::IDC_UDP_PORT, SOCK_DGRAM}, {CDlgNetwork::IDC_TCP_PORT, SOCK_STREAM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nField);
+        const int port = FreeLoopbackPort(c.nType);
+        QLineEdit* field = Control<QLineEdit>(m_dialog, c.nField);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(port));
+        QTest::keyClick(field, Qt::Key_Return);
+
+        const networkStatus status = m_server.Status();
+        EXPECT_EQ(c.nType == SOCK_DGRAM ? status.nUdpPort : status.nTcpPort, port);
+        EXPECT_TRUE(m_dialog.isVisible());
+        EXPECT_TRUE(m_server.Settings().strTokenHash.empty());
+        EXPECT_EQ(m_box.Count(), 0u);
+    }
 }
 
 TEST_F(NetworkDialogTest, ApplyListensAndTheStateSaysSo)
