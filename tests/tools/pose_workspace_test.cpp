@@ -63,6 +63,16 @@ bool ReadRange(const std::string& line, const std::string& name, double& lo, dou
     return true;
 }
 
+// The number of the last line, "volume V".
+double Volume(const std::string& output)
+{
+    const std::vector<std::string> lines = Lines(output);
+    double v = -1;
+    if (!lines.empty() && lines.back().rfind("volume ", 0) == 0)
+        std::from_chars(lines.back().data() + 7, lines.back().data() + lines.back().size(), v);
+    return v;
+}
+
 // The demo's configuration without its section "limits": the reach alone.
 std::string DemoWithoutLimits(const CTempDir& dir)
 {
@@ -128,27 +138,8 @@ TEST(PoseWorkspace, DemoBoundsEndTheRoomAndCutTheVolume)
 
     const ToolRun reach = RunTool({"--config", DemoWithoutLimits(dir), "--workspace", "--step", "0.5"});
     ASSERT_EQ(reach.status, 0) << reach.error;
-    const auto volume = [](const std::string& output) {
-        const std::string line = Lines(output).back();
-        double v = 0;
-        EXPECT_EQ(std::from_chars(line.data() + 7, line.data() + line.size(), v).ec, std::errc()) << line;
-        return v;
-    };
-    EXPECT_LT(volume(bounded.output), volume(reach.output));
-    EXPECT_GT(volume(bounded.output), 0.0);
-}
-
-TEST(PoseWorkspace, StartPoseOutsideTheBoundsNamesTheAxis)
-{
-    CTempDir dir;
-    std::string ini = ReadTextFile(kDemo);
-    const std::size_t at = ini.find("x_max=8\r\n");
-    ASSERT_NE(at, std::string::npos);
-    ini.replace(at, 7, "x_max=-1");
-    WriteTextFile(dir.File("outside.ini"), ini);
-    const ToolRun run = RunTool({"--config", dir.File("outside.ini"), "--workspace"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "out of bounds: axis X\n");
+    EXPECT_LT(Volume(bounded.output), Volume(reach.output));
+    EXPECT_GT(Volume(bounded.output), 0.0);
 }
 
 // The guide's workspace figures are a run's: bash scripts/guide-figures.sh
@@ -171,9 +162,7 @@ TEST(PoseWorkspace, CsvHoldsTheCountedPoints)
     ASSERT_EQ(run.status, 0) << run.error;
     const std::vector<std::string> lines = Lines(run.output);
     ASSERT_EQ(lines.size(), 7u);
-    double volume = 0;
-    const std::string& v = lines[6];
-    ASSERT_EQ(std::from_chars(v.data() + 7, v.data() + v.size(), volume).ec, std::errc());
+    const double volume = Volume(run.output);
 
     const std::vector<std::string> points = Lines(ReadTextFile(csv));
     EXPECT_NEAR(static_cast<double>(points.size()) * 0.125, volume, 0.05);
@@ -185,17 +174,27 @@ TEST(PoseWorkspace, CsvHoldsTheCountedPoints)
     EXPECT_TRUE(centreFound);
 }
 
-TEST(PoseWorkspace, UnreachableStartPoseNamesTheServo)
+// A start pose a move would not take is named instead of the lines: the
+// servo that cannot reach it, or the axis whose bounds it is outside.
+TEST(PoseWorkspace, StartPoseThatCannotBeTakenIsNamed)
 {
-    CTempDir dir;
-    std::string ini = ReadTextFile(kDemo);
-    const std::size_t at = ini.find("position=0,21,0");
-    ASSERT_NE(at, std::string::npos);
-    ini.replace(at, 15, "position=0,60,0");
-    WriteTextFile(dir.File("far.ini"), ini);
-    const ToolRun run = RunTool({"--config", dir.File("far.ini"), "--workspace"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "unreachable: servo 1\n");
+    struct change {
+        std::string from;
+        std::string to;
+        std::string output;
+    };
+    for (const change& c : {change{"position=0,21,0", "position=0,60,0", "unreachable: servo 1\n"},
+                            change{"x_max=8\r\n", "x_max=-1\r\n", "out of bounds: axis X\n"}}) {
+        CTempDir dir;
+        std::string ini = ReadTextFile(kDemo);
+        const std::size_t at = ini.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        ini.replace(at, c.from.size(), c.to);
+        WriteTextFile(dir.File("start.ini"), ini);
+        const ToolRun run = RunTool({"--config", dir.File("start.ini"), "--workspace"});
+        EXPECT_EQ(run.status, 1) << c.to;
+        EXPECT_EQ(run.output, c.output);
+    }
 }
 
 TEST(PoseWorkspace, BadStepsAndMisplacedOptionsGetTheUsage)
