@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/virtualcontroller/servobatchdecoder.h"
@@ -50,15 +51,15 @@ TEST(ServoBatchDecoder, TableOfStreams)
         {"limits 010 and 200 are fine", {UniformBatch(10) + UniformBatch(200)}, {Values{10, 10, 10, 10, 10, 10}, Values{200, 200, 200, 200, 200, 200}}, {}},
         {"garbage before a batch", {"xy\r\n" + kGood}, {kGoodValues}, {Kind::StrayBytes}},
         {"garbage at the end", {kGood + "zz"}, {kGoodValues}, {Kind::StrayBytes}},
+        // The rest of the cut batch reads as commands on their own.
         {"two writers interleaved", {interleaved}, {Values{200, 200, 200, 200, 200, 200}},
-         {Kind::MalformedCommand, Kind::StrayBytes, Kind::OutOfOrder}},
+         {Kind::MalformedCommand, Kind::StrayBytes}},
         {"value out of range", {"(m0009)(m1201)(m2100)(m3100)(m4100)(m5100)"}, {Values{9, 201, 100, 100, 100, 100}},
          {Kind::ValueOutOfRange, Kind::ValueOutOfRange}},
         {"servo 6 does not exist", {"(m6100)" + kGood}, {kGoodValues}, {Kind::MalformedCommand, Kind::StrayBytes}},
         {"wrong command letter", {"(x0100)" + kGood}, {kGoodValues}, {Kind::MalformedCommand, Kind::StrayBytes}},
         {"batch cut short by the next", {"(m0100)(m1100)(m2100)" + kGood}, {kGoodValues}, {Kind::IncompleteBatch}},
         {"servo skipped", {"(m0100)(m2100)(m3100)(m4100)(m5100)" + kGood}, {kGoodValues}, {Kind::OutOfOrder}},
-        {"single command, as the servo tester sends", {"(m2100)"}, {}, {Kind::OutOfOrder}},
         {"stream ends inside a command", {kGood + "(m01"}, {kGoodValues}, {Kind::IncompleteCommand}},
         {"stream ends inside a batch", {kGood + "(m0100)(m1100)"}, {kGoodValues}, {Kind::IncompleteBatch}},
         {"long noise reported in bounded pieces", {std::string(200, 'x')}, {},
@@ -68,6 +69,50 @@ TEST(ServoBatchDecoder, TableOfStreams)
         const Decoded decoded = Decode(c.pieces);
         EXPECT_EQ(decoded.batches, c.batches) << c.name;
         EXPECT_EQ(decoded.errors, c.errors) << c.name;
+    }
+}
+
+// The servo tester sends one command at a time: each is a command on its own
+// with its value, never a broken batch.
+TEST(ServoBatchDecoder, CommandsOnTheirOwnCarryTheirValues)
+{
+    using Command = std::pair<int, int>;  // servo, value
+    const struct {
+        const char* name;
+        std::string stream;
+        bool bQuiet;  // the line falls silent before the end
+        std::vector<Command> commands;
+        std::vector<Values> batches;
+        std::vector<Kind> errors;
+    } cases[] = {
+        {"one for servo 2", "(m2100)", false, {{2, 100}}, {}, {}},
+        {"servo 0 again and again", "(m0100)(m0101)(m0102)", false, {{0, 100}, {0, 101}, {0, 102}}, {}, {}},
+        {"servo 0, then the line is quiet", "(m0123)", true, {{0, 123}}, {}, {}},
+        {"between batches", kGood + "(m3120)(m0050)" + kGood, false, {{3, 120}, {0, 50}}, {kGoodValues, kGoodValues}, {}},
+        {"out of range is still said", "(m4250)", false, {{4, 250}}, {}, {Kind::ValueOutOfRange}},
+        {"a batch cut short is still an error", "(m0100)(m1100)" + kGood, false, {}, {kGoodValues},
+         {Kind::IncompleteBatch}},
+    };
+    for (const auto& c : cases) {
+        CServoBatchDecoder decoder;
+        decoder.Feed(c.stream.data(), c.stream.size());
+        if (c.bQuiet) {
+            decoder.LineQuiet();
+        } else {
+            decoder.Flush();
+        }
+        std::vector<Command> commands;
+        for (const servoCommand& command : decoder.TakeCommands())
+            commands.emplace_back(command.nServo, command.nValue);
+        std::vector<Values> batches;
+        for (const servoBatch& batch : decoder.TakeBatches())
+            batches.push_back(batch.values);
+        std::vector<Kind> errors;
+        for (const decodeError& error : decoder.TakeErrors())
+            errors.push_back(error.kind);
+        EXPECT_EQ(commands, c.commands) << c.name;
+        EXPECT_EQ(batches, c.batches) << c.name;
+        EXPECT_EQ(errors, c.errors) << c.name;
     }
 }
 

@@ -112,9 +112,11 @@ TEST(PoseToolPlot, DrawsTheScriptPreviewWithoutADisplay)
         SCOPED_TRACE(name);
         const toolRun run = RunTool({"--script", script, "--plot", dir.File(name)});
         EXPECT_EQ(run.status, 0) << run.error;
-        // The script's 20th part lies beyond the demo's bound y <= 26; part 1 moves at once
-        // from the start, faster than its speed limit.
-        EXPECT_EQ(run.output, "run time 4.0 s, 40 parts, 0 unreachable, 1 out of bounds, 1 stretch ramped\n");
+        // The script's 20th part lies beyond the demo's bound y <= 26. Every jump of a
+        // centimetre or more starts from rest, and the demo's acceleration limit makes the
+        // link ramp each over more than one batch; a ramp still on its way when the next
+        // part comes joins that part's.
+        EXPECT_EQ(run.output, "run time 4.0 s, 40 parts, 0 unreachable, 1 out of bounds, 24 stretches ramped\n");
         EXPECT_EQ(run.error, "");
         ExpectPlot(dir.File(name));
     }

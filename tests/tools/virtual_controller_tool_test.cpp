@@ -33,6 +33,15 @@ TEST(VirtualControllerTool, PrintsItsPathShowsBatchesAndKeepsTheLink)
     const std::string reported = controller.ReadOutputUntil("error at byte", 5000);
     EXPECT_NE(reported.find("error at byte"), std::string::npos) << reported;
 
+    // The servo tester's commands, each on its own: shown with their values,
+    // servo 0's too once the line is quiet.
+    const std::string tester = "(m2123)(m0150)";
+    ASSERT_EQ(write(fd, tester.data(), tester.size()), static_cast<ssize_t>(tester.size()));
+    const std::string commands = controller.ReadOutputUntil("servo 0: 150 (single command)", 5000);
+    EXPECT_NE(commands.find("servo 2: 123 (single command)\n"), std::string::npos) << commands;
+    EXPECT_NE(commands.find("servo 0: 150 (single command)"), std::string::npos) << commands;
+    EXPECT_EQ(commands.find("incomplete batch"), std::string::npos) << commands;
+
     // Keys typed on its input become keypad messages on the line.
     controller.Write("a");
     char message[5] = {};

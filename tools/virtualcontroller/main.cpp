@@ -37,7 +37,9 @@ const char* const kUsage =
     "    port=1\n"
     "    connect=1\n"
     "and start Kelmarind. Every servo batch it receives is shown when its values\n"
-    "change (\"batch 17: 105 098 102 100 097 101\"); every malformed, interleaved\n"
+    "change (\"batch 17: 105 098 102 100 097 101\"), a single servo's command (the\n"
+    "servo tester's) with its value (\"servo 2: 123 (single command)\", servos\n"
+    "numbered from 0 as on the wire); every malformed, interleaved\n"
     "or incomplete batch and every stray byte is reported with its byte offset.\n"
     "Each second in which bytes arrived ends with a line such as\n"
     "    \"line: 22 batches/s, 924 bytes/s, lag up to 44 ms\"\n"
@@ -125,6 +127,9 @@ int main(int argc, char** argv)
         shown = batch.values;
         const auto& v = batch.values;
         std::printf("batch %lu: %03d %03d %03d %03d %03d %03d\n", batch.number, v[0], v[1], v[2], v[3], v[4], v[5]);
+    });
+    controller.SetCommandHandler([](const servoCommand& command) {
+        std::printf("servo %d: %03d (single command)\n", command.nServo, command.nValue);
     });
     controller.SetErrorHandler([](const decodeError& error) {
         std::printf("error at byte %llu: %s\n", static_cast<unsigned long long>(error.offset), error.text.c_str());

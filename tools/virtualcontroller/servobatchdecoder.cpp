@@ -108,11 +108,8 @@ void CServoBatchDecoder::CommandComplete()
     }
 
     if (servo == 0) {
-        if (m_nNext > 0 && !m_bResync) {
-            char text[64];
-            std::snprintf(text, sizeof text, "incomplete batch: servos 0..%d only", m_nNext - 1);
-            AddError(decodeError::Kind::IncompleteBatch, m_nBatchOffset, text);
-        }
+        if (!m_bResync)
+            EndBatch();
         m_bResync = false;
         m_nNext = 0;
         m_nBatchOffset = m_nCommandOffset;
@@ -120,6 +117,10 @@ void CServoBatchDecoder::CommandComplete()
     if (m_bResync)
         return;
 
+    if (servo != m_nNext && m_nNext == 0) {
+        m_commands.push_back({m_nCommandOffset, servo, value});
+        return;
+    }
     if (servo != m_nNext) {
         char text[64];
         std::snprintf(text, sizeof text, "servo %d where servo %d was expected", servo, m_nNext);
@@ -140,6 +141,24 @@ void CServoBatchDecoder::CommandComplete()
     }
 }
 
+void CServoBatchDecoder::EndBatch()
+{
+    if (m_nNext == 1) {
+        m_commands.push_back({m_nBatchOffset, 0, m_pending[0]});
+    } else if (m_nNext > 1) {
+        char text[64];
+        std::snprintf(text, sizeof text, "incomplete batch: servos 0..%d only", m_nNext - 1);
+        AddError(decodeError::Kind::IncompleteBatch, m_nBatchOffset, text);
+    }
+    m_nNext = 0;
+}
+
+void CServoBatchDecoder::LineQuiet()
+{
+    if (!m_bResync && m_nNext == 1)
+        EndBatch();
+}
+
 void CServoBatchDecoder::FlushStray()
 {
     if (m_strStray.empty())
@@ -157,11 +176,8 @@ void CServoBatchDecoder::Flush()
         m_strCommand.clear();
         m_bResync = true;
     }
-    if (m_nNext > 0 && !m_bResync) {
-        char text[64];
-        std::snprintf(text, sizeof text, "incomplete batch: servos 0..%d only", m_nNext - 1);
-        AddError(decodeError::Kind::IncompleteBatch, m_nBatchOffset, text);
-    }
+    if (!m_bResync)
+        EndBatch();
     // Whatever comes next starts afresh.
     m_nNext = 0;
     m_bResync = false;
@@ -178,6 +194,13 @@ std::vector<decodeError> CServoBatchDecoder::TakeErrors()
 {
     std::vector<decodeError> out;
     out.swap(m_errors);
+    return out;
+}
+
+std::vector<servoCommand> CServoBatchDecoder::TakeCommands()
+{
+    std::vector<servoCommand> out;
+    out.swap(m_commands);
     return out;
 }
 

@@ -18,6 +18,15 @@ struct servoBatch {
     std::chrono::steady_clock::time_point arrived{};
 };
 
+// A command on its own, outside any batch, as the servo tester sends one: a
+// command for servos 1 to 5 where a batch would begin, or one for servo 0
+// that the next command does not continue (or the line falls silent after).
+struct servoCommand {
+    std::uint64_t offset = 0;  // stream position of its first byte
+    int nServo = 0;            // 0 to 5, as on the wire
+    int nValue = 0;
+};
+
 // Something on the line that is not a clean stream of batches.
 struct decodeError {
     enum class Kind {
@@ -49,10 +58,14 @@ public:
     // Reports what is still pending at the end of the stream: stray bytes,
     // a command cut off, a batch without its last servos.
     void Flush();
+    // The line fell silent: a command for servo 0 still waiting for the rest
+    // of its batch was a command on its own.
+    void LineQuiet();
 
     // Decoded since the last Take: complete batches and errors, in order.
     std::vector<servoBatch> TakeBatches();
     std::vector<decodeError> TakeErrors();
+    std::vector<servoCommand> TakeCommands();
 
     // Last value received per servo, whether or not its batch was complete;
     // -1 before the first.
@@ -62,6 +75,9 @@ public:
 private:
     void FeedByte(char c);
     void CommandComplete();
+    // The batch begun so far ends here: one command was a command on its
+    // own, more were a batch cut short.
+    void EndBatch();
     void FlushStray();
     void AddError(decodeError::Kind kind, std::uint64_t offset, const std::string& text);
 
@@ -78,6 +94,7 @@ private:
     unsigned long m_nBatches = 0;
     std::vector<servoBatch> m_batches;
     std::vector<decodeError> m_errors;
+    std::vector<servoCommand> m_commands;
 };
 
 // Printable form of raw line bytes: printable ASCII as is, everything else

@@ -29,6 +29,37 @@ int MillisecondsUntil(Clock::time_point when)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// In stream order, so a reader sees each fault and command next to its batch.
+void HandInStreamOrder(const std::vector<servoBatch>& batches, const std::vector<decodeError>& errors,
+                       const std::vector<servoCommand>& commands,
+                       const std::function<void(const servoBatch&)>& batchHandler,
+                       const std::function<void(const decodeError&)>& errorHandler,
+                       const std::function<void(const servoCommand&)>& commandHandler)
+{
+    constexpr std::uint64_t kEnd = ~std::uint64_t(0);
+    std::size_t b = 0;
+    std::size_t e = 0;
+    std::size_t c = 0;
+    while (b < batches.size() || e < errors.size() || c < commands.size()) {
+        const std::uint64_t nBatch = b < batches.size() ? batches[b].offset : kEnd;
+        const std::uint64_t nError = e < errors.size() ? errors[e].offset : kEnd;
+        const std::uint64_t nCommand = c < commands.size() ? commands[c].offset : kEnd;
+        if (e < errors.size() && nError <= nBatch && nError <= nCommand) {
+            if (errorHandler)
+                errorHandler(errors[e]);
+            ++e;
+        } else if (c < commands.size() && nCommand <= nBatch) {
+            if (commandHandler)
+                commandHandler(commands[c]);
+            ++c;
+        } else {
+            if (batchHandler)
+                batchHandler(batches[b]);
+            ++b;
+        }
+    }
+}
+
 }  // namespace
 
 CVirtualController::CVirtualController() = default;
@@ -89,21 +120,43 @@ void CVirtualController::Stop()
     }
 
     // Whatever was left half done is reported now.
-    std::vector<decodeError> errors;
-    std::function<void(const decodeError&)> errorHandler;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_decoder.Flush();
+    }
+    DeliverPending();
+}
+
+void CVirtualController::LineQuiet()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_decoder.LineQuiet();
+    }
+    DeliverPending();
+}
+
+void CVirtualController::DeliverPending()
+{
+    std::vector<decodeError> errors;
+    std::vector<servoCommand> commands;
+    std::function<void(const decodeError&)> errorHandler;
+    std::function<void(const servoCommand&)> commandHandler;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
         errors = m_decoder.TakeErrors();
-        if (m_bKeepHistory)
+        commands = m_decoder.TakeCommands();
+        if (errors.empty() && commands.empty())
+            return;
+        if (m_bKeepHistory) {
             m_errors.insert(m_errors.end(), errors.begin(), errors.end());
+            m_commands.insert(m_commands.end(), commands.begin(), commands.end());
+        }
         errorHandler = m_errorHandler;
+        commandHandler = m_commandHandler;
     }
     m_changed.notify_all();
-    if (errorHandler) {
-        for (const decodeError& error : errors)
-            errorHandler(error);
-    }
+    HandInStreamOrder({}, errors, commands, {}, errorHandler, commandHandler);
 }
 
 void CVirtualController::CloseAll()
@@ -139,6 +192,8 @@ void CVirtualController::Run()
         const int ready = ::poll(fds, 2, 100);
         if (ready < 0 && errno != EINTR)
             break;
+        if (ready == 0)
+            LineQuiet();
         if (ready <= 0 || (fds[0].revents & POLLIN))
             continue;  // timeout, signal, or Stop (the loop condition sees it)
         if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
@@ -183,6 +238,8 @@ void CVirtualController::RunAtLineSpeed()
         if (fds[0].revents & POLLIN)
             continue;  // Stop: the loop condition sees it
         if (bIdle) {
+            if (ready == 0)
+                LineQuiet();
             if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
                 // The first byte of a new run starts on the line now.
                 delivered = std::max(delivered, Clock::now());
@@ -238,8 +295,10 @@ void CVirtualController::Process(const char* pData, std::size_t nCount, Clock::t
 {
     std::vector<servoBatch> batches;
     std::vector<decodeError> errors;
+    std::vector<servoCommand> commands;
     std::function<void(const servoBatch&)> batchHandler;
     std::function<void(const decodeError&)> errorHandler;
+    std::function<void(const servoCommand&)> commandHandler;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_decoder.Feed(pData, nCount);
@@ -253,6 +312,7 @@ void CVirtualController::Process(const char* pData, std::size_t nCount, Clock::t
                                               std::chrono::duration<double>(bytes / rate));
         }
         errors = m_decoder.TakeErrors();
+        commands = m_decoder.TakeCommands();
         m_nReceived += nCount;
         m_nBatches += batches.size();
         m_report.nBytes += nCount;
@@ -261,26 +321,15 @@ void CVirtualController::Process(const char* pData, std::size_t nCount, Clock::t
             m_strReceived.append(pData, nCount);
             m_batches.insert(m_batches.end(), batches.begin(), batches.end());
             m_errors.insert(m_errors.end(), errors.begin(), errors.end());
+            m_commands.insert(m_commands.end(), commands.begin(), commands.end());
         }
         batchHandler = m_batchHandler;
         errorHandler = m_errorHandler;
+        commandHandler = m_commandHandler;
     }
     m_changed.notify_all();
 
-    // In stream order, so a reader sees each fault next to its batch.
-    std::size_t b = 0;
-    std::size_t e = 0;
-    while (b < batches.size() || e < errors.size()) {
-        if (e < errors.size() && (b == batches.size() || errors[e].offset < batches[b].offset)) {
-            if (errorHandler)
-                errorHandler(errors[e]);
-            ++e;
-        } else {
-            if (batchHandler)
-                batchHandler(batches[b]);
-            ++b;
-        }
-    }
+    HandInStreamOrder(batches, errors, commands, batchHandler, errorHandler, commandHandler);
     // Counted again only now, so whoever waits for a batch also sees what
     // its handler did with it.
     if (!batches.empty()) {
@@ -405,4 +454,16 @@ void CVirtualController::SetErrorHandler(std::function<void(const decodeError&)>
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_errorHandler = std::move(handler);
+}
+
+void CVirtualController::SetCommandHandler(std::function<void(const servoCommand&)> handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_commandHandler = std::move(handler);
+}
+
+std::vector<servoCommand> CVirtualController::Commands() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_commands;
 }

@@ -84,6 +84,8 @@ public:
     // counts and the current values are kept.
     std::vector<servoBatch> Batches() const;
     std::vector<decodeError> Errors() const;
+    // Commands on their own (the servo tester's), with the value each carried.
+    std::vector<servoCommand> Commands() const;
     std::string Received() const;
     std::size_t ReceivedCount() const;
     std::size_t BatchCount() const;
@@ -101,6 +103,7 @@ public:
     void SetKeepHistory(bool bKeep);
     void SetBatchHandler(std::function<void(const servoBatch&)> handler);
     void SetErrorHandler(std::function<void(const decodeError&)> handler);
+    void SetCommandHandler(std::function<void(const servoCommand&)> handler);
 
 private:
     void Run();
@@ -109,6 +112,11 @@ private:
     bool WaitWhilePaused();
     // lineStart: when the first of these bytes came off the line.
     void Process(const char* pData, std::size_t nCount, Clock::time_point lineStart);
+    // Nothing came for a while: a lone command is told now.
+    void LineQuiet();
+    // Errors and single commands the decoder has, kept and handed to their
+    // handlers in stream order; for the end of the line and its silences.
+    void DeliverPending();
     void CloseAll();
 
     int m_hMaster = -1;
@@ -126,6 +134,7 @@ private:
     bool m_bKeepHistory = true;
     std::vector<servoBatch> m_batches;
     std::vector<decodeError> m_errors;
+    std::vector<servoCommand> m_commands;
     std::string m_strReceived;
     std::size_t m_nReceived = 0;
     std::size_t m_nBatches = 0;
@@ -133,6 +142,7 @@ private:
     lineReport m_report;
     std::function<void(const servoBatch&)> m_batchHandler;
     std::function<void(const decodeError&)> m_errorHandler;
+    std::function<void(const servoCommand&)> m_commandHandler;
 
     std::mutex m_sendMutex;         // one sender at a time; Stop() waits for it
 };
