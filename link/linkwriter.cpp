@@ -114,7 +114,7 @@ void CLinkWriter::Start(bool bCoalesce)
     m_nDropped = 0;
     // The machine stood still while the link was closed.
     m_shaper.Stop();
-    m_recentBatches.clear();
+    m_recentWrites.clear();
     m_lineFreeAt = Clock::now();
 }
 
@@ -336,6 +336,9 @@ void CLinkWriter::Run()
         m_changed.notify_all();  // room for a waiting caller
         lock.unlock();
         const WriteResult result = m_write(out.bytes.data(), out.bytes.size());
+        // What the driver still holds after it: a write the kernel's queue
+        // paced returns with the line still that far behind.
+        const int nDriverQueued = result == WriteResult::Written && m_queued ? m_queued() : -1;
         lock.lock();
         m_bInFlight = false;
 
@@ -347,8 +350,8 @@ void CLinkWriter::Run()
             const auto duration = std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(static_cast<double>(nLineBytes) / m_fBytesPerSecond));
             m_lineFreeAt = std::max(m_lineFreeAt, written) + duration;
+            NoteWrite(written, Lag(written, nDriverQueued), kind == Kind::Pose);
             if (kind == Kind::Pose) {
-                CountBatch(written);
                 m_lastPose = out.pose;
                 m_lastPose.nWritten = ++m_nPosesWritten;
             } else if (out.nServoValue >= 0 && m_lastPose.bValid) {
@@ -460,11 +463,18 @@ void CLinkWriter::Complete(item& done, bool bWritten)
     }
 }
 
-void CLinkWriter::CountBatch(Clock::time_point when)
+void CLinkWriter::NoteWrite(Clock::time_point when, Clock::duration lag, bool bPose)
 {
-    m_recentBatches.push_back(when);
-    while (!m_recentBatches.empty() && when - m_recentBatches.front() > std::chrono::seconds(1))
-        m_recentBatches.pop_front();
+    m_recentWrites.push_back({when, lag, bPose});
+    while (!m_recentWrites.empty() && when - m_recentWrites.front().when > std::chrono::seconds(1))
+        m_recentWrites.pop_front();
+}
+
+CLinkWriter::Clock::duration CLinkWriter::Lag(Clock::time_point now, int nDriverQueued) const
+{
+    return LineBacklog(now, nDriverQueued)
+           + std::chrono::duration_cast<Clock::duration>(
+               std::chrono::duration<double>(static_cast<double>(m_nQueuedBytes) / m_fBytesPerSecond));
 }
 
 linkStats CLinkWriter::Stats() const
@@ -476,13 +486,20 @@ linkStats CLinkWriter::Stats() const
     if (!stats.bOpen)
         return stats;
     const Clock::time_point now = Clock::now();
-    stats.nBatchesPerSecond = static_cast<unsigned>(std::count_if(
-        m_recentBatches.begin(), m_recentBatches.end(),
-        [now](Clock::time_point t) { return now - t <= std::chrono::seconds(1); }));
+    const auto milliseconds = [](Clock::duration lag) {
+        return static_cast<unsigned>(std::chrono::duration<double, std::milli>(lag).count() + 0.5);
+    };
+    const Clock::duration lag = Lag(now, nDriverQueued);
+    Clock::duration peak = lag;
+    for (const lineWrite& write : m_recentWrites) {
+        if (now - write.when > std::chrono::seconds(1))
+            continue;
+        stats.nBatchesPerSecond += write.bPose ? 1 : 0;
+        peak = std::max(peak, write.lag);
+    }
     stats.nReplaced = m_nReplaced;
     stats.nDropped = m_nDropped;
-    const double lagSeconds = std::chrono::duration<double>(LineBacklog(now, nDriverQueued)).count()
-        + static_cast<double>(m_nQueuedBytes) / m_fBytesPerSecond;
-    stats.nLagMs = static_cast<unsigned>(lagSeconds * 1000.0 + 0.5);
+    stats.nLagMs = milliseconds(lag);
+    stats.nPeakLagMs = milliseconds(peak);
     return stats;
 }

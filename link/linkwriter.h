@@ -21,6 +21,9 @@ struct linkStats {
     unsigned long nReplaced = 0;      // poses replaced by a newer one since the link opened
     unsigned long nDropped = 0;       // items dropped by Halt since the link opened
     unsigned nLagMs = 0;              // line time still needed for everything handed over
+    // The largest nLagMs of the last second, as each write left it: a look
+    // now and then at nLagMs mostly finds the line between two batches.
+    unsigned nPeakLagMs = 0;
 };
 
 // The pose the machine last received.
@@ -212,7 +215,10 @@ private:
     Clock::duration LineBacklog(Clock::time_point now, int nDriverQueued) const;
     void DropAll();  // caller holds m_mutex
     static void Complete(item& done, bool bWritten);
-    void CountBatch(Clock::time_point when);  // caller holds m_mutex
+    // Notes a write that left the line this far behind; caller holds m_mutex.
+    void NoteWrite(Clock::time_point when, Clock::duration lag, bool bPose);
+    // nLagMs now; caller holds m_mutex.
+    Clock::duration Lag(Clock::time_point now, int nDriverQueued) const;
 
     const LineWrite m_write;
     const LineQueue m_queued;
@@ -230,7 +236,12 @@ private:
     std::uint64_t m_nNextSerial = 1;
     std::size_t m_nQueuedBytes = 0;
     Clock::time_point m_lineFreeAt{};          // when the line has sent all it was given
-    std::deque<Clock::time_point> m_recentBatches;
+    struct lineWrite {
+        Clock::time_point when;
+        Clock::duration lag;  // right after the write
+        bool bPose;
+    };
+    std::deque<lineWrite> m_recentWrites;      // of the last second
     unsigned long m_nReplaced = 0;
     unsigned long m_nDropped = 0;
     CServoShaper m_shaper;                     // the values last written, and the limits

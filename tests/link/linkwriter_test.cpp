@@ -211,6 +211,20 @@ TEST_F(LinkWriterTest, SingleServoCommandsAndRawBytesKeepTheirPlace)
     EXPECT_TRUE(received == head + tail || received == head + UniformBatch(30) + tail) << received;
 }
 
+// The line time a batch left behind stays in the counters for a second:
+// the status line looks now and then and mostly finds the line between two
+// batches, where the lag is 0.
+TEST_F(LinkWriterTest, TheLagABatchLeftStaysInThePeakAfterTheLineIsQuiet)
+{
+    Open(true, CVirtualController::kLineSpeed);
+    const std::string batch = UniformBatch(60);
+    ASSERT_TRUE(m_link.QueueBatch(batch));
+    ASSERT_TRUE(m_controller.WaitForReceived(batch.size(), kHangTimeout));
+    ASSERT_TRUE(WaitUntil([this] { return m_link.LineStats().nLagMs == 0; }));
+    // 42 bytes at 960 bytes per second.
+    EXPECT_GE(m_link.LineStats().nPeakLagMs, 43u);
+}
+
 // Three threads at once: poses flooding, raw text, single-servo commands.
 // The text is never cut by a batch, every batch arrives whole, and the last
 // pose is the last one handed over.
