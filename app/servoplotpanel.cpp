@@ -83,8 +83,9 @@ QString LimitsText(const motionLimits& limits)
     for (int a = 0; a < 6; ++a) {
         const axisBounds& b = limits.bounds[a];
         if (b.bMin || b.bMax)
-            bounds << QString::fromLatin1(kAxes[a]) + QLatin1Char(' ') + BoundText(b)
-                          + (a < 3 ? QStringLiteral(" cm") : QString::fromUtf8("°"));
+            // One bound is never broken across lines.
+            bounds << QString::fromLatin1(kAxes[a]) + QChar(0x00A0) + BoundText(b)
+                          + (a < 3 ? QString(QChar(0x00A0)) + QStringLiteral("cm") : QString::fromUtf8("°"));
     }
     if (!bounds.isEmpty())
         parts << QString::fromUtf8("Pose: ") + bounds.join(QStringLiteral(", "));
