@@ -132,6 +132,19 @@ walk WalkAngle(const hexapodGeometry& geometry, const motionLimits& limits, cons
 
 }  // namespace
 
+const char* RangeEndName(rangeEnd end)
+{
+    switch (end) {
+    case rangeEnd::Reach:
+        return "reach";
+    case rangeEnd::Bound:
+        return "bound";
+    case rangeEnd::None:
+        break;
+    }
+    return "none";
+}
+
 workspaceRanges ComputeRanges(const hexapodGeometry& geometry, const Pose& pose, float step,
                               const motionLimits& limits)
 {

@@ -46,6 +46,9 @@ struct workspaceRanges {
     bool Movable() const { return failedServo == 0 && boundAxis < 0; }
 };
 
+// "reach", "bound" or "none": the words of the tools and the network.
+const char* RangeEndName(rangeEnd end);
+
 // limits: the pose bounds of section "limits" (none: only the reach counts).
 workspaceRanges ComputeRanges(const hexapodGeometry& geometry, const Pose& pose, float step,
                               const motionLimits& limits = {});

@@ -185,15 +185,21 @@ std::string CNetworkCommands::RangeReply() const
     });
     if (!bPlattform)
         return "ERR no platform";
-    const workspaceRanges ranges = ComputeRanges(geometry, pose, kRangeStep);
+    const workspaceRanges ranges = ComputeRanges(geometry, pose, kRangeStep, m_core.Limits());
     if (ranges.failedServo != 0)
         return "ERR unreachable servo " + std::to_string(ranges.failedServo);
+    if (ranges.boundAxis >= 0)
+        return std::string("ERR axis ") + kAxisNames[ranges.boundAxis] + " out of range";
     std::string reply = "OK RANGE";
     for (std::size_t a = 0; a < 6; ++a) {
         const int decimals = a < 3 ? 2 : 0;
         reply += std::string(" ") + kAxisNames[a] + "=" + FixedText(ranges.lo[a], decimals) + ","
                  + FixedText(ranges.hi[a], decimals);
     }
+    // What ends each room, after the numbers so that they stay where they were.
+    for (std::size_t a = 0; a < 6; ++a)
+        reply += std::string(" ") + kAxisNames[a] + "_end=" + RangeEndName(ranges.loEnd[a]) + ","
+                 + RangeEndName(ranges.hiEnd[a]);
     return reply;
 }
 

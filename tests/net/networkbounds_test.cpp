@@ -73,3 +73,22 @@ TEST_F(NetworkBoundsTest, AFarPoseIsRefusedAndThePlatformStays)
     EXPECT_EQ(Pose(), before);
     EXPECT_EQ(thePlattform->GetPosition(), (Vector3{0, 21, 0}));
 }
+
+// RANGE? keeps to the demo's bounds, which lie inside its reach, and says
+// what ends each axis; at x = 8 (x_max) nothing is left that way. A pose
+// outside the bounds has no room and names its axis, as a move would.
+TEST_F(NetworkBoundsTest, RangeKeepsToTheBoundsAndSaysWhatEndsEachAxis)
+{
+    EXPECT_EQ(m_client.Ask("RANGE?"),
+              "OK RANGE x=-8.00,8.00 y=-5.00,5.00 z=-8.00,9.00 A=-45,45 B=-35,35 C=-30,30 x_end=bound,bound "
+              "y_end=bound,bound z_end=bound,bound A_end=bound,bound B_end=bound,bound C_end=bound,bound");
+
+    m_client.Ask("MOVE 8 21 0 0 0 0");
+    ASSERT_EQ(thePlattform->GetPosition(), (Vector3{8, 21, 0}));
+    const std::string atBound = m_client.Ask("RANGE?");
+    EXPECT_EQ(atBound.rfind("OK RANGE x=-16.00,0.00 ", 0), 0u) << atBound;
+    EXPECT_NE(atBound.find(" x_end=bound,bound "), std::string::npos) << atBound;
+
+    m_core.Edit([] { thePlattform->SetPosition({9, 21, 0}); });
+    EXPECT_EQ(m_client.Ask("RANGE?"), "ERR axis x out of range");
+}

@@ -197,20 +197,6 @@ bool WriteCsv(const std::string& path, const workspaceGrid& grid)
     return static_cast<bool>(out);
 }
 
-// What ends an axis's room, in the tool's words.
-const char* RangeEndName(rangeEnd end)
-{
-    switch (end) {
-    case rangeEnd::Reach:
-        return "reach";
-    case rangeEnd::Bound:
-        return "bound";
-    case rangeEnd::None:
-        break;
-    }
-    return "none";
-}
-
 // The seven lines of --workspace. Returns the exit status; ranges and pose
 // receive what the lines show.
 int PrintWorkspace(float step, const motionLimits& limits, const std::string& csvPath, workspaceRanges& rangesOut,
