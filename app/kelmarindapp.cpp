@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -36,6 +37,7 @@
 #include "dialogs/modelessdialog.h"
 #include "app/networkhost.h"
 #include "net/networkserver.h"
+#include "link/shaperrates.h"
 #include "link/servocommands.h"
 #include "app/linuxsound.h"
 #include "model/motioncore.h"
@@ -302,19 +304,17 @@ void CKelmarindApp::ApplyMotionLimits()
         ShowMessage(text, MessageIcon::Warning, MessageButtons::Ok);
     }
     m_pMotionCore->SetLimits(limits);
-    std::array<servoRate, 6> rates{};
+    std::array<float, 6> angleFactors{};
     m_pMotionCore->Read([&] {
         for (int number = 1; number <= 6; ++number) {
             const CServo* servo = FindServo(number);
             if (!servo)
                 break;
-            // Command units per degree of the lever.
-            const float unitsPerDegree = std::fabs(servo->m_fAngleFactor) / 90.0f;
-            rates[number - 1].fSpeed = limits.speed[number - 1] * unitsPerDegree;
-            rates[number - 1].fAccel = limits.accel[number - 1] * unitsPerDegree;
+            angleFactors[number - 1] = servo->m_fAngleFactor;
         }
         return 0;
     });
+    const CServoShaper::Rates rates = ShaperRates(limits, angleFactors);
     m_serialCom.SetShaping(rates);
 }
 
@@ -386,6 +386,15 @@ bool CKelmarindApp::InstallSignalHandlers()
             return false;
     }
     return true;
+}
+
+bool CKelmarindApp::SignalWaiting()
+{
+    if (theSignalPipe[0] < 0)
+        return false;
+    // The byte stays in the pipe for the event loop to read.
+    struct pollfd waiting {theSignalPipe[0], POLLIN, 0};
+    return ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN);
 }
 
 void CKelmarindApp::WatchSignals()

@@ -90,6 +90,10 @@ public:
     // thing in main(): a signal that arrives before the event loop runs is
     // kept and handled as soon as it does.
     static bool InstallSignalHandlers();
+    // Whether such a signal came and the event loop has not handled it yet:
+    // a long piece of work on the user-interface thread (reading a long
+    // script) asks it to stop early. Any thread.
+    static bool SignalWaiting();
 
     // Members in order of construction: the store first, so it is the
     // process-wide store before anything reads the configuration, and is

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "app/childview.h"
+#include "app/kelmarindapp.h"
 #include "app/mainframe.h"
 #include "app/namedwindows.h"
 #include "recorder/recorder.h"
@@ -87,4 +88,9 @@ void CQtPlaybackHost::WaitForWorker(const std::function<bool()>& finished)
             break;
         QThread::msleep(1);
     }
+}
+
+bool CQtPlaybackHost::EndRequested()
+{
+    return CKelmarindApp::SignalWaiting();
 }

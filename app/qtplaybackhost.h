@@ -42,6 +42,8 @@ public:
     void ShowStatus(const std::string& text) override;
     void PlaybackEnded() override;
     void WaitForWorker(const std::function<bool()>& finished) override;
+    // A termination signal waits for the event loop (CKelmarindApp).
+    bool EndRequested() override;
 
 private:
     // Runs call on the user-interface thread and returns when it has run.

@@ -43,4 +43,10 @@ public:
     // come back into the recorder; the recorder ignores its own commands
     // while it stops.
     virtual void WaitForWorker(const std::function<bool()>& finished) = 0;
+
+    // User-interface thread, while a playback's script is read: true once
+    // the program is to end (a signal came). The read then gives up and the
+    // playback starts without parts, so the program ends in order at once
+    // instead of after the whole file. Asked every few thousand lines.
+    virtual bool EndRequested() { return false; }
 };

@@ -207,7 +207,7 @@ void CScript::LoadScript()
     const storeSnapshot snapshot = TakeSnapshot(ini);
     SwitchToScript(ini, m_strScriptFile);
     std::deque<scriptPartForHexapod> parts;
-    if (ini.ReadFile())
+    if (ini.ReadFile([this] { return m_pHost->EndRequested(); }))
         ReadScriptParts(ini, parts);
     SwitchBack(ini, strConfigFile, snapshot);
 

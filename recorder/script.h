@@ -69,7 +69,8 @@ public:
     // True when SaveScript would keep the file: no part, and a file there.
     bool KeepsOldFile() const;
     // Appends the parts of the script file; a missing file leaves the list
-    // as it was (the store has shown its message).
+    // as it was (the store has shown its message), and so does a read the
+    // host's EndRequested cut short.
     void LoadScript();
 
     // Ends a playback: no further step, wait or part. Wakes a wait at once

@@ -10,8 +10,8 @@
 // the very parts that reading the file into a CIniFile and then
 // ReadScriptParts give (the same lines, comments, section and key names,
 // last value of a key winning, numbers read the same way, a value that is not
-// finite counting as 0), but without building the store, whose lookups walk
-// every section: a script of a million parts would take hours there.
+// finite counting as 0), but without building the store: a script of a
+// million parts needs neither the store's memory nor its time.
 //
 // It leaves every store alone (theIniFile too) and shows no message; the
 // caller tells the user what the report says.

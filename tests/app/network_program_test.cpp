@@ -4,15 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "programprocess.h"
 #include "support/loopbacksocket.h"
@@ -53,6 +60,69 @@ std::string DemoConfiguration(const CTempDir& dir)
     std::filesystem::copy(examples / "Geometrie", dir.Path() / "Geometrie");
     return ReadTextFile((examples / "Kelmarind.ini").string());
 }
+
+// A recording without end: a named pipe at path, fed with parts as fast as
+// its reader takes them, until the reader closes it or the object goes. A
+// program that reads it to its end never ends.
+class CEndlessRecording {
+public:
+    explicit CEndlessRecording(const std::string& path) : m_path(path)
+    {
+        m_bMade = ::mkfifo(path.c_str(), 0600) == 0;
+        if (m_bMade)
+            m_feeder = std::thread([this] { Feed(); });
+    }
+    ~CEndlessRecording()
+    {
+        m_bStop = true;
+        if (m_feeder.joinable())
+            m_feeder.join();
+    }
+    CEndlessRecording(const CEndlessRecording&) = delete;
+    CEndlessRecording& operator=(const CEndlessRecording&) = delete;
+
+    bool Made() const { return m_bMade; }
+    long long Written() const { return m_nWritten; }
+
+private:
+    void Feed()
+    {
+        // A closed reader is told as EPIPE, not by a SIGPIPE to the test.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        int fd = -1;
+        if (!PollUntil([&] { return m_bStop || (fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+                       60s) || fd < 0)
+            return;
+        for (long n = 1; !m_bStop && !m_bReaderGone; ++n) {
+            const std::string part = "[" + std::to_string(n) + "]\r\nx=0\r\ny=21\r\nz=0\r\nrx=0\r\nry=0\r\nrz=0\r\n"
+                                     "starttime=" + std::to_string(n * 20) + "\r\nendtime=0\r\nmovement_type=0\r\n\r\n";
+            for (std::size_t done = 0; done < part.size() && !m_bStop;) {
+                const ssize_t written = ::write(fd, part.data() + done, part.size() - done);
+                if (written > 0) {
+                    done += static_cast<std::size_t>(written);
+                    m_nWritten += written;
+                } else if (written < 0 && errno == EAGAIN) {
+                    struct pollfd room {fd, POLLOUT, 0};
+                    ::poll(&room, 1, 100);
+                } else {
+                    m_bReaderGone = true;
+                    break;
+                }
+            }
+        }
+        ::close(fd);
+    }
+
+    std::string m_path;
+    bool m_bMade = false;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bReaderGone{false};  // the reader closed the pipe
+    std::atomic<long long> m_nWritten{0};
+    std::thread m_feeder;
+};
 
 }  // namespace
 
@@ -141,4 +211,39 @@ TEST(NetworkProgram, ATokenTypedIntoTheFileIsGoneFromItWhileTheProgramRunsAndAft
     program.Signal(SIGKILL);
     EXPECT_EQ(program.WaitForExit(30s), 128 + SIGKILL);
     EXPECT_EQ(ReadTextFile(dir.File("Kelmarind.ini")), running);
+}
+
+// PLAY reads the whole recording on the user-interface thread before the
+// playback starts. A SIGTERM meanwhile ends the program in order at once,
+// its configuration saved, instead of after the last part: here there is
+// none, the recording never ends.
+TEST(NetworkProgram, ASignalEndsTheProgramWhilePlayReadsTheRecording)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    CTempDir dir;
+    const std::string tcp = std::to_string(FreeLoopbackPort(SOCK_STREAM));
+    WriteTextFile(dir.File("Kelmarind.ini"), DemoConfiguration(dir) + "[network]\r\ntcp_port=" + tcp + "\r\n");
+    CEndlessRecording recording(dir.File("recordfile.txt"));
+    ASSERT_TRUE(recording.Made());
+
+    CProgram program(dir.Path());
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            CLineClient client;
+            return client.Connect(std::stoi(tcp)) && client.Ask("POSE?").rfind("OK", 0) == 0;
+        },
+        60s));
+    CLineClient client;
+    ASSERT_TRUE(client.Connect(std::stoi(tcp)));
+    ASSERT_TRUE(client.Send("PLAY\r\n"));
+    // Far more than the pipe holds: the program is reading.
+    ASSERT_TRUE(PollUntil([&] { return recording.Written() > (4 << 20); }, 60s)) << "the program does not read";
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(60s), 0) << "the program went on reading";
+    const std::string written = ReadTextFile(dir.File("Kelmarind.ini"));
+    EXPECT_NE(written.find("[servo6]"), std::string::npos) << written;
+    EXPECT_NE(written.find("[network]\r\ntcp_port=" + tcp + "\r\n"), std::string::npos) << written;
 }
