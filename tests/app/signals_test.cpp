@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "programprocess.h"
 #include "support/polluntil.h"
@@ -24,18 +25,26 @@ std::string VisibleWindows(const CProgram& program)
     return ToolOutput("xdotool search --onlyvisible --pid " + std::to_string(program.Pid()));
 }
 
-// A box of the program is shown: a window the window system knows as a
-// dialog, which tells it from the main window.
-bool BoxShown(const CProgram& program)
+// The program's shown top-level windows of one kind ("NORMAL" for the main
+// window, "DIALOG" for a box), as the window system knows them.
+std::vector<std::string> ShownWindowsOfType(const CProgram& program, const std::string& type)
 {
-    std::istringstream windows(VisibleWindows(program));
+    std::vector<std::string> found;
+    std::istringstream windows(
+        ToolOutput("xdotool search --maxdepth 1 --onlyvisible --pid " + std::to_string(program.Pid()) + " --name ."));
     std::string id;
     while (windows >> id) {
-        if (ToolOutput("xprop -id " + id + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG")
+        // The kind named first; a box names "NORMAL" after it.
+        if (ToolOutput("xprop -id " + id + " _NET_WM_WINDOW_TYPE").find("= _NET_WM_WINDOW_TYPE_" + type)
             != std::string::npos)
-            return true;
+            found.push_back(id);
     }
-    return false;
+    return found;
+}
+
+bool BoxShown(const CProgram& program)
+{
+    return !ShownWindowsOfType(program, "DIALOG").empty();
 }
 
 }  // namespace
@@ -108,7 +117,12 @@ TEST(Signals, EndTheProgramWhileTheBoxAtExitWaits)
         WriteTextFile(configuration, kConfiguration);
         CProgram program(dir.Path());
         ASSERT_TRUE(program.Started());
-        ASSERT_TRUE(PollUntil([&] { return !VisibleWindows(program).empty(); })) << "the main window did not appear";
+        std::string frame;
+        ASSERT_TRUE(PollUntil([&] {
+            const std::vector<std::string> shown = ShownWindowsOfType(program, "NORMAL");
+            frame = shown.empty() ? std::string() : shown.front();
+            return !frame.empty();
+        })) << "the main window did not appear";
 
         // A folder in the file's place: replacing it fails, as the write
         // would on a full disk, and what it holds must stay.
@@ -117,13 +131,14 @@ TEST(Signals, EndTheProgramWhileTheBoxAtExitWaits)
         WriteTextFile(configuration + "/keep", kConfiguration);
         // Ended by the user ("&Beenden!"): a key is taken only once the
         // program runs, where a signal during the start would end it before
-        // it ever got to the box.
+        // it ever got to the box. The box at exit is the one shown once the
+        // main window is gone.
         ASSERT_TRUE(PollUntil([&] {
-            return RunTool("xdotool search --onlyvisible --pid " + std::to_string(program.Pid())
-                           + " --name '^Kelmarind$' windowfocus --sync");
-        })) << "the main window did not take the focus";
-        ASSERT_TRUE(RunTool("xdotool key alt+b"));
-        ASSERT_TRUE(PollUntil([&] { return BoxShown(program); })) << "the box at exit did not appear";
+            if (ShownWindowsOfType(program, "NORMAL").empty())
+                return BoxShown(program);
+            RunTool("xdotool windowfocus --sync " + frame + " key alt+b");
+            return false;
+        })) << "the box at exit did not appear";
 
         program.Signal(sig);
         EXPECT_EQ(program.WaitForExit(30s), 0) << "signal " << sig;
