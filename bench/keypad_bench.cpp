@@ -8,9 +8,17 @@
 //  - Busy: a second key comes as soon as the first key's batch has arrived,
 //    while the window still draws that move; the second key is measured.
 //
-// Counters, in milliseconds: p50 and p99 of the whole loop (message written
-// to the batch decoded by the controller), and p50_write and p99_write of
-// the program's part (message written to the batch written to the line).
+// Counters, in milliseconds, p50 and p99 each:
+//  - p50_ms, p99_ms: the whole loop, message written to the batch decoded by
+//    the controller;
+//  - *_handed_ms: message written to the move's batch handed to the link
+//    writer: the key read and the move computed, and, when busy, the wait
+//    for the window to finish drawing the move before;
+//  - *_line_ms: handed to decoded: the link writer's pacing and the line.
+//    The writer sends a pose batch at most one batch's line time (43.75 ms
+//    at 9600 baud) after the one before, on this pseudo-terminal too, so
+//    when busy the second batch waits there for the rest of the first's
+//    slot: this is the line's pace, not the window's.
 // The benchmark's own time is the mean of the whole loop.
 
 #include <benchmark/benchmark.h>
@@ -52,8 +60,8 @@ double Milliseconds(Clock::rep from, Clock::rep to)
 }
 
 struct sample {
-    double wire = 0;   // message written -> batch decoded by the controller
-    double write = 0;  // message written -> batch written by the program
+    double wire = 0;    // message written -> batch decoded by the controller
+    double handed = 0;  // message written -> batch handed to the link writer
 };
 
 // The demo in a working folder of its own, its link open to a controller.
@@ -97,7 +105,7 @@ public:
         // Notes when the program has handed a batch to the link.
         m_pProgramOutput = m_app->MotionCore().Output();
         m_noting = std::make_unique<CNotingMotionOutput>(m_pProgramOutput);
-        m_noting->afterSend = [this](int) { m_written.store(Now()); };
+        m_noting->afterSend = [this](int) { m_handed.store(Now()); };
         m_app->MotionCore().SetOutput(m_noting.get());
 
         RunFor(std::chrono::milliseconds(1500));  // shown and drawn
@@ -137,7 +145,7 @@ public:
             return false;
         const Clock::rep from = next ? m_chainSent.load() : sent;
         out.wire = Milliseconds(from, m_arrived.load());
-        out.write = Milliseconds(from, m_written.load());
+        out.handed = Milliseconds(from, m_handed.load());
         return true;
     }
 
@@ -159,7 +167,7 @@ private:
     CVirtualController m_controller;
     std::atomic<std::size_t> m_nBatches{0};
     std::atomic<Clock::rep> m_arrived{0};
-    std::atomic<Clock::rep> m_written{0};
+    std::atomic<Clock::rep> m_handed{0};
     std::atomic<char> m_chainKey{0};
     std::atomic<Clock::rep> m_chainSent{0};
     std::unique_ptr<CKelmarindApp> m_app;
@@ -172,7 +180,8 @@ void BM_KeypadToWire(benchmark::State& state)
     const bool bBusy = state.range(0) != 0;
     CDemo demo;
     std::vector<double> wire;
-    std::vector<double> write;
+    std::vector<double> handed;
+    std::vector<double> line;
     int nLost = 0;
     int i = 0;
     for (auto _ : state) {
@@ -182,7 +191,8 @@ void BM_KeypadToWire(benchmark::State& state)
         sample s;
         if (demo.PressAndMeasure(key, bBusy ? other : 0, s)) {
             wire.push_back(s.wire);
-            write.push_back(s.write);
+            handed.push_back(s.handed);
+            line.push_back(s.wire - s.handed);
             state.SetIterationTime(s.wire / 1e3);
         } else {
             ++nLost;
@@ -195,8 +205,10 @@ void BM_KeypadToWire(benchmark::State& state)
     }
     state.counters["p50_ms"] = Percentile(wire, 0.50);
     state.counters["p99_ms"] = Percentile(wire, 0.99);
-    state.counters["p50_write_ms"] = Percentile(write, 0.50);
-    state.counters["p99_write_ms"] = Percentile(write, 0.99);
+    state.counters["p50_handed_ms"] = Percentile(handed, 0.50);
+    state.counters["p99_handed_ms"] = Percentile(handed, 0.99);
+    state.counters["p50_line_ms"] = Percentile(line, 0.50);
+    state.counters["p99_line_ms"] = Percentile(line, 0.99);
     state.counters["lost"] = nLost;
 }
 BENCHMARK(BM_KeypadToWire)->ArgName("busy")->Arg(0)->Arg(1)->UseManualTime()->Iterations(500)->Unit(benchmark::kMillisecond);

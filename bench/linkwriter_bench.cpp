@@ -8,10 +8,14 @@
 // For each run it prints:
 //  - sent: the moves whose batch was handed to the link (a pose out of the
 //    struts' reach sends nothing);
-//  - lag: from the last move to the arrival of its batch at the controller,
-//    and how many batches arrived after the last move;
+//  - lag: from the last move to the moment its batch came off the line (the
+//    line's own clock at the controller; the link sends the last pose last,
+//    so that is the last batch to arrive), and how many batches arrived
+//    after the last move;
 //  - line use: batches per second arriving while the moves come (from the
-//    first second on);
+//    first second on), counted between the first and the last arrival in
+//    that window on the line's clock, so it never exceeds what the line
+//    carries (22.86 a second);
 //  - window: how late a 10 ms timer in the same thread fired (p99 and max of
 //    the gap between two timer events minus 10 ms), and the longest a move
 //    spent computing its batch and handing it to the link.
@@ -85,6 +89,8 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
     controller.SetKeepHistory(false);
     std::atomic<Clock::rep> lastArrival{0};
     std::atomic<std::size_t> arrivedInWindow{0};
+    std::atomic<Clock::rep> firstInWindow{0};
+    std::atomic<Clock::rep> lastInWindow{0};
     std::atomic<bool> bInWindow{false};
     std::atomic<Clock::rep> lastRequestAt{Clock::time_point::max().time_since_epoch().count()};
     std::atomic<std::size_t> afterLast{0};
@@ -96,9 +102,13 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
             lastValues = batch.values;
         }
         // The line's own time of arrival, not the reader's wake-up.
-        lastArrival.store(batch.arrived.time_since_epoch().count());
-        if (bInWindow.load())
-            arrivedInWindow.fetch_add(1);
+        const Clock::rep arrived = batch.arrived.time_since_epoch().count();
+        lastArrival.store(arrived);
+        if (bInWindow.load()) {
+            if (arrivedInWindow.fetch_add(1) == 0)
+                firstInWindow.store(arrived);
+            lastInWindow.store(arrived);
+        }
         if (batch.arrived > Clock::time_point(Clock::duration(lastRequestAt.load())))
             afterLast.fetch_add(1);
     });
@@ -152,6 +162,7 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
     const Clock::time_point start = Clock::now();
     const int total = nMovesPerSecond * static_cast<int>(duration.count());
     int made = 0;
+    Clock::time_point lastMove{};
     QTimer mover;
     mover.setTimerType(Qt::PreciseTimer);
     QObject::connect(&mover, &QTimer::timeout, [&] {
@@ -160,6 +171,7 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
         for (; made < due; ++made) {
             const float t = static_cast<float>(made) * 0.05f;
             core.MoveTo(1, 3.0f * std::sin(t), 21.0f + std::cos(t * 0.7f), 2.0f * std::sin(t * 1.3f), 0, 0, 0);
+            lastMove = Clock::now();
         }
     });
 
@@ -170,12 +182,12 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
             bInWindow.store(true);
         return made >= total;
     }, duration + std::chrono::seconds(30));
-    const Clock::time_point lastRequest = Clock::now();
-    lastRequestAt.store(lastRequest.time_since_epoch().count());
+    lastRequestAt.store(lastMove.time_since_epoch().count());
     bInWindow.store(false);
     mover.stop();
-    const double window = std::chrono::duration<double>(lastRequest - start).count() - 1.0;
-    out.batchesPerSecond = static_cast<double>(arrivedInWindow.load()) / window;
+    const std::size_t nInWindow = arrivedInWindow.load();
+    const double window = Milliseconds(Clock::duration(lastInWindow.load() - firstInWindow.load())) / 1000.0;
+    out.batchesPerSecond = nInWindow > 1 && window > 0 ? static_cast<double>(nInWindow - 1) / window : 0.0;
 
     std::string expected;
     BuildServoBatch(expected);
@@ -192,7 +204,6 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
     out.nMoves = handedOver;
     out.handOverMaxMs = Milliseconds(longestHandOver);
     out.nAfterLast = afterLast.load();
-    out.lagMs = Milliseconds(Clock::time_point(Clock::duration(lastArrival.load())) - lastRequest);
     std::sort(lateness.begin(), lateness.end());
     if (!lateness.empty()) {
         out.timerP99Ms = lateness[lateness.size() * 99 / 100];
@@ -219,6 +230,7 @@ result Run(CIniFile& ini, bool bCoalesce, int nMovesPerSecond, std::chrono::seco
         std::fprintf(stderr, "the line ends in a cut-off command: %zu bytes for %zu batches\n",
                      controller.ReceivedCount(), controller.BatchCount());
     out.nBatches = controller.BatchCount();
+    out.lagMs = Milliseconds(Clock::time_point(Clock::duration(lastArrival.load())) - lastMove);
     controller.Stop();
     return out;
 }
@@ -255,7 +267,7 @@ int main(int argc, char** argv)
     for (const int rate : {30, 100, 300}) {
         for (const bool bCoalesce : {false, true}) {
             const result r = Run(ini, bCoalesce, rate, std::chrono::seconds(seconds));
-            std::printf("%-10d %9d %6d %8zu %12zu %10.0f %12.1f %14.2f %14.2f %14.3f%s\n", bCoalesce ? 1 : 0, rate,
+            std::printf("%-10d %9d %6d %8zu %12zu %10.0f %12.2f %14.2f %14.2f %14.3f%s\n", bCoalesce ? 1 : 0, rate,
                         r.nMoves, r.nBatches, r.nAfterLast, r.lagMs, r.batchesPerSecond, r.timerP99Ms,
                         r.timerMaxMs, r.handOverMaxMs, r.bComplete ? "" : "  (last pose never arrived)");
         }
