@@ -5,6 +5,7 @@
 
 #include "config/inifile.h"
 #include "config/numbertext.h"
+#include "model/posemath.h"
 
 namespace {
 
@@ -60,17 +61,6 @@ bool ReadBound(const CIniFile& ini, int axis, const std::string& key, float& val
         return false;
     }
     return true;
-}
-
-// An angle counted from -180 to 180.
-float SignedAngle(float angle)
-{
-    float a = std::fmod(angle, 360.0f);
-    if (a > 180.0f)
-        a -= 360.0f;
-    else if (a <= -180.0f)
-        a += 360.0f;
-    return a;
 }
 
 }  // namespace

@@ -117,6 +117,16 @@ float Distance(const Vector3& a, const Vector3& b)
     return SqrtF(sum);
 }
 
+float SignedAngle(float angle)
+{
+    float a = std::fmod(angle, 360.0f);
+    if (a > 180.0f)
+        a -= 360.0f;
+    else if (a <= -180.0f)
+        a += 360.0f;
+    return a;
+}
+
 void Wrap(float& v, float lo, float hi)
 {
     const float range = hi - lo;

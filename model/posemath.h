@@ -160,6 +160,10 @@ float Distance(const Vector3& a, const Vector3& b);
 // v unchanged.
 void Wrap(float& v, float lo, float hi);
 
+// The angle counted from -180 to 180 (-180 itself as 180), as the limits
+// and the replies to other programs count it; the platform keeps 0 to 360.
+float SignedAngle(float angle);
+
 // Rounds half up (toward +infinity) to n decimals: -1.25 -> -1.2, 1.25 -> 1.3.
 float RoundTo(float x, int n);
 void RoundVector(float* values, int count, int n);

@@ -6,6 +6,7 @@
 #include "link/servocommands.h"
 #include "model/motionlimits.h"
 #include "model/plattform.h"
+#include "model/posemath.h"
 #include "model/servo.h"
 #include "model/workspace.h"
 #include "net/networkhost.h"
@@ -18,10 +19,13 @@ constexpr const char* kAxisNames[6] = {"x", "y", "z", "A", "B", "C"};
 // the workspace panel finds it.
 constexpr float kRangeStep = 0.25f;
 
+// Angles from -180 to 180, as RANGE? and the plots count them: a turn of
+// -9 degrees reads -9, not 351.
 std::string PoseText(const Pose& pose)
 {
     const float values[6] = {pose.position.x, pose.position.y, pose.position.z,
-                             pose.orientation.x, pose.orientation.y, pose.orientation.z};
+                             SignedAngle(pose.orientation.x), SignedAngle(pose.orientation.y),
+                             SignedAngle(pose.orientation.z)};
     std::string text;
     for (int a = 0; a < 6; ++a) {
         if (a > 0)
@@ -46,7 +50,14 @@ std::string FixedText(float value, int decimals)
     char buffer[64];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value + 0.0f,
                                             std::chars_format::fixed, decimals);
-    return error == std::errc() ? std::string(buffer, end) : std::string("nan");
+    if (error != std::errc())
+        return "nan";
+    std::string text(buffer, end);
+    // A value that rounds to zero is zero, whichever side it came from: an
+    // angle just below 360 reads 0.000, not -0.000.
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
 }
 
 CNetworkCommands::CNetworkCommands(CMotionCore& core, CSerialCom* pLink, INetworkHost* pHost)
