@@ -299,8 +299,9 @@ TEST_F(ServoPlotFrameTest, APoseOutsideTheBoundsIsMarkedAndTheLimitsAreNamed)
     EXPECT_EQ(Panel().UnreachableMarks()->count(), 0);
     const QString note = Panel().Note();
     EXPECT_TRUE(note.startsWith(QString::fromUtf8("Grenzen: "))) << "connected: " << note.toStdString();
-    for (const char* part : {"Geschwindigkeit ≤ 200°/s", "Beschleunigung ≤ 2000°/s²", "x -8…8 cm", "y 16…26 cm",
-                             "B -35…35°", "C -30…30°"})
+    // Each bound with no-break spaces: never broken across lines.
+    for (const char* part : {"Geschwindigkeit ≤ 200°/s", "Beschleunigung ≤ 2000°/s²", "x\u00a0-8…8\u00a0cm",
+                             "y\u00a016…26\u00a0cm", "B\u00a0-35…35°", "C\u00a0-30…30°"})
         EXPECT_TRUE(note.contains(QString::fromUtf8(part))) << note.toStdString() << " / " << part;
 }
 
