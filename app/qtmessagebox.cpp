@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "app/namedwindows.h"
+#include "config/faultlog.h"
 #include "resources/strings.h"
 
 namespace {
@@ -68,6 +69,9 @@ MessageAnswer CQtMessageBox::Show(const std::string& text, MessageIcon icon, Mes
     QCoreApplication* app = QCoreApplication::instance();
     if (!qobject_cast<QApplication*>(app))
         return Fallback(text, buttons);
+    // At once, from the thread that failed: the box may wait for its turn.
+    if (icon == MessageIcon::Error || icon == MessageIcon::Warning)
+        LogFault(text);
     if (QThread::currentThread() == app->thread())
         return ShowModal(text, icon, buttons);
 

@@ -16,7 +16,9 @@
 //  - A question from a worker waits for the answer with a blocking queued
 //    call. The worker must not hold the motion core's lock or anything else the
 //    user-interface thread may wait for while it asks.
-// Without a QApplication the text goes to standard error (answer OK or No).
+// A failure or a warning is also written to standard error as one line with
+// the time (LogFault). Without a QApplication the text goes only to standard
+// error (answer OK or No).
 class CQtMessageBox : public IMessageBox {
 public:
     MessageAnswer Show(const std::string& text, MessageIcon icon, MessageButtons buttons) override;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "app/qtmessagebox.h"
 #include "appfixture.h"
+#include "support/stderrcapture.h"
 
 using namespace std::chrono_literals;
 
@@ -122,4 +124,46 @@ TEST_F(QtMessageBoxTest, AQuestionFromAWorkerWaitsForTheAnswer)
     worker.join();
     EXPECT_EQ(answer, MessageAnswer::Yes);
     EXPECT_EQ(user.answered, 1);
+}
+
+// A failure or a warning shown is also one line on standard error, for the
+// journal, with the local time and the text on one line; a question or a
+// note is not. A worker's line is there before the box is.
+TEST_F(QtMessageBoxTest, FailuresShownAreAlsoALineOnStandardError)
+{
+    const std::string failure = "CSerialCom::WriteByte()\n\nFehler beim Schreiben.";
+    const std::string logged = " kelmarind: CSerialCom::WriteByte() / Fehler beim Schreiben.\n";
+    const std::regex timeAndText(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d kelmarind: [^\n]*\n)");
+    struct row {
+        MessageIcon icon;
+        MessageButtons buttons;
+        const char* press;
+        bool bLogged;
+    };
+    const row rows[] = {
+        {MessageIcon::Error, MessageButtons::Ok, "OK", true},
+        {MessageIcon::Warning, MessageButtons::Ok, "OK", true},
+        {MessageIcon::Information, MessageButtons::Ok, "OK", false},
+        {MessageIcon::Question, MessageButtons::YesNo, "&Nein", false},
+    };
+    for (const row& r : rows) {
+        CBoxAnswerer user(QString::fromUtf8(r.press));
+        const CStderrCapture errors;
+        m_box.Show(failure, r.icon, r.buttons);
+        const std::string text = errors.Text();
+        EXPECT_EQ(user.answered, 1);
+        if (r.bLogged) {
+            EXPECT_TRUE(std::regex_match(text, timeAndText)) << text;
+            EXPECT_EQ(text.substr(25), logged) << text;
+        } else {
+            EXPECT_EQ(text, "");
+        }
+    }
+
+    const CStderrCapture errors;
+    std::thread([this, &failure] { m_box.Show(failure, MessageIcon::Error, MessageButtons::Ok); }).join();
+    EXPECT_EQ(errors.Text().substr(25), logged);
+    CBoxAnswerer user(QStringLiteral("OK"));
+    EXPECT_TRUE(WaitUntil([&user] { return user.answered == 1; }, 5s));
+    EXPECT_EQ(errors.Text().substr(25), logged);
 }
