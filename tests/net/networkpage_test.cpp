@@ -11,6 +11,7 @@
 #include <array>
 #include <cctype>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -273,19 +274,33 @@ TEST_F(NetworkPageTest, EveryRefusalIsInThePagesTable)
 {
     const std::vector<std::string> errors = PageErrors(ReadPage());
     ASSERT_FALSE(errors.empty());
-    CLineClient client;
-    ASSERT_TRUE(client.Connect(m_settings.TcpPort()));
+    std::vector<std::string> refusals;
+    std::vector<std::unique_ptr<CLineClient>> clients;
+    clients.push_back(std::make_unique<CLineClient>());
+    ASSERT_TRUE(clients.back()->Connect(m_settings.TcpPort()));
     const std::string lines[] = {
-        "STATUS? now", "home 1",  "AUTH",       "WATCH maybe",       "MOVE 0 21",           "MOVE 0 21,5 0 0 0 0",
-        "JUMP 1",      "MOVE 0 40 0 0 0 0", "MOVEREL 0 0 0 90 0 0", std::string(300, 'x'), "STOP", "HOME",
+        "STATUS? now", "home 1", "AUTH", "WATCH maybe", "MOVE 0 21", "MOVE 0 21,5 0 0 0 0", "JUMP 1",
+        "MOVE 0 40 0 0 0 0", "MOVEREL 0 0 0 90 0 0", std::string(300, 'x'), "STOP", "HOME",
     };
-    for (const std::string& line : lines) {
-        const std::string reply = client.Ask(line);
-        if (reply == "OK STOP")
+    for (const std::string& line : lines)
+        refusals.push_back(clients.back()->Ask(line));
+    // The ninth client at once.
+    while (clients.size() < CNetworkServer::kMaxClients) {
+        clients.push_back(std::make_unique<CLineClient>());
+        ASSERT_TRUE(clients.back()->Connect(m_settings.TcpPort()));
+        ASSERT_EQ(clients.back()->Ask("POSE?").rfind("OK POSE ", 0), 0u);
+    }
+    CLineClient ninth;
+    ASSERT_TRUE(ninth.Connect(m_settings.TcpPort()));
+    refusals.emplace_back();
+    ASSERT_TRUE(ninth.ReadLine(refusals.back()));
+
+    for (const std::string& refusal : refusals) {
+        if (refusal == "OK STOP")
             continue;
         bool bListed = false;
         for (const std::string& error : errors)
-            bListed = bListed || AsShown(error, reply);
-        EXPECT_TRUE(bListed) << line.substr(0, 20) << ": " << reply;
+            bListed = bListed || (refusal.rfind("ERR ", 0) == 0 && AsShown(error, refusal));
+        EXPECT_TRUE(bListed) << refusal;
     }
 }
