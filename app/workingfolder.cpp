@@ -1,7 +1,6 @@
 #include "app/workingfolder.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -34,9 +33,9 @@ void ReportFolderFailure(const std::string& folder, int error)
     const std::string cause = FileFailureCause(error, folder);
     if (!cause.empty())
         text += "\n" + cause;
-    // Also for the terminal or the log of whoever started it: the box may
-    // be on a display nobody looks at.
-    std::fprintf(stderr, "kelmarind: %s\n", text.c_str());
+    // The message box service also writes it to standard error, for the
+    // terminal or the log of whoever started it: the box may be on a display
+    // nobody looks at.
     ShowMessage("Kelmarind\n\n" + text, MessageIcon::Error, MessageButtons::Ok);
 }
 

@@ -100,9 +100,13 @@ TEST(Signals, EndTheProgramWhileTheWorkingFolderBoxWaits)
         ASSERT_TRUE(PollUntil([&] { return BoxShown(program); })) << "the working folder's box did not appear";
         program.Signal(sig);
         EXPECT_EQ(program.WaitForExit(30s), 1) << "signal " << sig;
-        EXPECT_NE(ReadTextFile(errors).find("kelmarind: Der Arbeitsordner " + missing + " kann nicht benutzt werden."),
-                  std::string::npos)
-            << "signal " << sig;
+        // Once, as a fault line with the time.
+        const std::string told = ReadTextFile(errors);
+        const std::string failure = "Der Arbeitsordner " + missing + " kann nicht benutzt werden.";
+        const std::size_t at = told.find(failure);
+        EXPECT_NE(at, std::string::npos) << "signal " << sig;
+        EXPECT_EQ(told.find(failure, at + 1), std::string::npos) << "told twice:\n" << told;
+        EXPECT_NE(told.find(" kelmarind: "), std::string::npos) << told;
     }
 }
 
@@ -120,8 +124,10 @@ TEST(Signals, EndTheProgramWhileTheBoxAtExitWaits)
         std::string frame;
         ASSERT_TRUE(PollUntil([&] {
             const std::vector<std::string> shown = ShownWindowsOfType(program, "NORMAL");
-            frame = shown.empty() ? std::string() : shown.front();
-            return !frame.empty();
+            if (shown.empty())
+                return false;
+            frame = shown.front();
+            return true;
         })) << "the main window did not appear";
 
         // A folder in the file's place: replacing it fails, as the write
