@@ -391,14 +391,8 @@ float SeriesValue(const previewStep& step, int series)
 {
     if (series < 3)
         return step.pose[series];
-    if (series < 6) {
-        float a = std::fmod(step.pose[series], 360.0f);
-        if (a > 180.0f)
-            a -= 360.0f;
-        else if (a <= -180.0f)
-            a += 360.0f;
-        return a;
-    }
+    if (series < 6)
+        return SignedAngle(step.pose[series]);
     return static_cast<float>(step.values[series - 6]);
 }
 
