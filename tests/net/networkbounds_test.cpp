@@ -16,6 +16,7 @@
 #include "model/motionlimits.h"
 #include "model/plattform.h"
 #include "net/networkserver.h"
+#include "support/democonfiguration.h"
 #include "support/loopbacksocket.h"
 #include "support/polluntil.h"
 
@@ -25,9 +26,7 @@ class NetworkBoundsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_ini.SetFileName(KELMARIND_EXAMPLES_DIR "/Kelmarind.ini");
-        ASSERT_TRUE(m_ini.ReadFile());
-        m_ini.SetFileName("");  // never write the example back
+        ASSERT_TRUE(ReadDemoConfiguration(m_ini));
         CreateHexapod();
         ASSERT_NE(thePlattform, nullptr);
         std::vector<std::string> problems;
