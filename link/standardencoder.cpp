@@ -1,0 +1,53 @@
+#include "link/standardencoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "model/servo.h"
+
+namespace {
+
+std::string Command(int nServo, int nValue)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "(m%d%03d)", nServo, nValue);
+    return text;
+}
+
+}  // namespace
+
+CStandardEncoder::CStandardEncoder(const std::array<servoValueSettings, 6>& servos) : m_servos(servos)
+{
+}
+
+std::string CStandardEncoder::EncodePose(const servoTargets& targets) const
+{
+    std::string text;
+    for (std::size_t i = 0; i < m_servos.size(); ++i)
+        text += EncodeServo(targets, static_cast<int>(i));
+    return text;
+}
+
+std::string CStandardEncoder::EncodeServo(const servoTargets& targets, int nServo) const
+{
+    if (nServo < 0 || nServo >= static_cast<int>(m_servos.size()))
+        return {};
+    const servoValueSettings& servo = m_servos[nServo];
+    const float angle = static_cast<float>(targets[nServo]);
+    return Command(nServo, ServoCommandValue(angle, servo.fMinValue, servo.fMaxValue, servo.fAngleFactor));
+}
+
+std::size_t CStandardEncoder::BytesPerPose() const
+{
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < m_servos.size(); ++i) {
+        // A value lies between the two ends of the range, so the longer of
+        // their commands is the longest this servo's can be.
+        const int nServo = static_cast<int>(i);
+        const int lo = static_cast<int>(std::trunc(m_servos[i].fMinValue));
+        const int hi = static_cast<int>(std::trunc(m_servos[i].fMaxValue));
+        bytes += std::max(Command(nServo, lo).size(), Command(nServo, hi).size());
+    }
+    return bytes;
+}
