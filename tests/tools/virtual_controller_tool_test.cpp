@@ -74,3 +74,48 @@ TEST(VirtualControllerTool, ALinkItCannotMakeIsReportedWithTheCause)
     EXPECT_NE(error.find("cannot link " + link), std::string::npos) << error;
     EXPECT_NE(error.find("Ursache: " + link + " ist nicht vorhanden."), std::string::npos) << error;
 }
+
+TEST(VirtualControllerTool, ShowsAnSsc32LinesPulseWidthsAndTAtItsBaudRate)
+{
+    CChildProcess controller({KELMARIND_VIRTUAL_CONTROLLER, "--protocol", "ssc32", "--channels", "5,4,3,2,1,0",
+                              "--baud", "115200", "--line-speed"});
+    ASSERT_TRUE(controller.Started());
+    const std::string first = controller.ReadOutputUntil("q quits", 5000);
+    ASSERT_NE(first.find("q quits"), std::string::npos) << first;
+    EXPECT_NE(first.find("protocol ssc32, servos 0..5 on channels 5,4,3,2,1,0, pulse widths in µs\n"), std::string::npos)
+        << first;
+    EXPECT_NE(first.find("reading at 11520 bytes/s;"), std::string::npos) << first;
+    const std::string path = first.substr(0, first.find('\n'));
+
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    const std::string lines = "#5P1500#4P1620#3P1480#2P1500#1P1390#0P1500T45\r#9P1500\r#1P1234\r";
+    ASSERT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    const std::string shown = controller.ReadOutputUntil("(single command)", 5000);
+    EXPECT_NE(shown.find("batch 1: 1500 1620 1480 1500 1390 1500 T45\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("error at byte 46: channel 9 drives none of the six servos\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("servo 4: 1234 (single command)"), std::string::npos) << shown;
+    close(fd);
+
+    kill(controller.Pid(), SIGTERM);
+    EXPECT_EQ(controller.Wait(5000), 0);
+}
+
+TEST(VirtualControllerTool, ShowsMaestroTargetsInMicroseconds)
+{
+    CChildProcess controller({KELMARIND_VIRTUAL_CONTROLLER, "--protocol", "maestro"});
+    ASSERT_TRUE(controller.Started());
+    const std::string first = controller.ReadOutputUntil("q quits", 5000);
+    const std::string path = first.substr(0, first.find('\n'));
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    // Set Multiple Targets, six from channel 0: 1500, 1620.25, 1480, 1500, 1390, 1500 µs.
+    const std::string pose("\x9F\x06\x00\x70\x2E\x51\x32\x20\x2E\x70\x2E\x38\x2B\x70\x2E", 15);
+    ASSERT_EQ(write(fd, pose.data(), pose.size()), static_cast<ssize_t>(pose.size()));
+    const std::string shown = controller.ReadOutputUntil("1500.00\n", 5000);
+    EXPECT_NE(shown.find("batch 1: 1500.00 1620.25 1480.00 1500.00 1390.00 1500.00\n"), std::string::npos) << shown;
+    close(fd);
+
+    kill(controller.Pid(), SIGTERM);
+    EXPECT_EQ(controller.Wait(5000), 0);
+}

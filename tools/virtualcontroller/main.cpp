@@ -21,6 +21,7 @@
 #include "config/failurecause.h"
 #include "tools/toolcommandline.h"
 #include "tools/virtualcontroller/keyreader.h"
+#include "tools/virtualcontroller/protocoloptions.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
 
 namespace {
@@ -28,7 +29,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char* const kUsage =
-    "Usage: kelmarind-virtual-controller [--link PATH] [--line-speed] [--help] [--version]\n"
+    "Usage: kelmarind-virtual-controller [--link PATH] [--line-speed] [--baud N]\n"
+    "           [--protocol NAME] [--template TEXT] [--channels LIST] [--device N]\n"
+    "           [--help] [--version]\n"
     "\n"
     "A virtual servo controller for Kelmarind. It opens a pseudo-terminal and\n"
     "prints its path on the first line. Put that path into Kelmarind.ini:\n"
@@ -50,8 +53,31 @@ const char* const kUsage =
     "  --link PATH    also make PATH a symbolic link to the pseudo-terminal (an\n"
     "                 old link there is replaced); removed again at exit. Put\n"
     "                 PATH into device1 to keep the same setting between runs.\n"
-    "  --line-speed   take bytes only as fast as a real 9600-baud line (960 bytes\n"
-    "                 per second), so the program waits as on real hardware.\n"
+    "  --line-speed   take bytes only as fast as a real line at the baud rate\n"
+    "                 (baud / 10 bytes per second, 960 at 9600 baud), so the\n"
+    "                 program waits as on real hardware.\n"
+    "  --baud N       the line's baud rate for --line-speed: 1200, 2400, 4800,\n"
+    "                 9600 (the default), 19200, 38400, 57600, 115200 or 230400.\n"
+    "  --protocol NAME  the protocol the program speaks (section \"COM\", key\n"
+    "                 \"protocol\"):\n"
+    "                 standard  \"(m\" servo value \")\", as above (the default);\n"
+    "                 maestro   Pololu Maestro: Set Target (0x84) and Set Multiple\n"
+    "                           Targets (0x9F), compact or Pololu protocol (0xAA);\n"
+    "                           targets shown in µs (\"batch 3: 1500.00 1620.25 ...\");\n"
+    "                 ssc32     Lynxmotion SSC-32: \"#0P1500#1P1620...T45\" and a\n"
+    "                           carriage return; pulse widths in µs and the T\n"
+    "                           (\"batch 3: 1500 1620 1480 1500 1390 1500 T45\");\n"
+    "                 template  not yet: the template's decoder comes with the\n"
+    "                           template setting (--template TEXT).\n"
+    "                 Pulse widths outside 500..2500 µs and channels that drive\n"
+    "                 none of the servos are reported as faults.\n"
+    "  --template TEXT  the template of --protocol template (not yet).\n"
+    "  --channels LIST  the channels of servos 1 to 6 for maestro and ssc32, six\n"
+    "                 numbers separated by commas (default 0,1,2,3,4,5; Maestro\n"
+    "                 0..23, SSC-32 0..31).\n"
+    "  --device N     maestro: the device number (0..127) this controller answers\n"
+    "                 to in the Pololu protocol; a command for another device is\n"
+    "                 reported. Without it every device number is taken.\n"
     "  --help         show this text.\n"
     "  --version      print the version.\n"
     "\n"
@@ -91,11 +117,16 @@ int main(int argc, char** argv)
     const char* const kTool = "kelmarind-virtual-controller";
     std::string linkPath;
     bool bLineSpeed = false;
+    protocolOptions protocol;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (const std::optional<int> status = AnswerHelpOrVersion(arg, kTool, kUsage))
             return *status;
-        if (arg == "--line-speed") {
+        std::string problem;
+        if (protocol.Take(argc, argv, i, problem)) {
+            if (!problem.empty())
+                return RejectArguments(kTool, problem, kUsage);
+        } else if (arg == "--line-speed") {
             bLineSpeed = true;
         } else if (arg == "--link") {
             if (i + 1 == argc)
@@ -105,6 +136,8 @@ int main(int argc, char** argv)
             return RejectArguments(kTool, UnknownArgument(arg), kUsage);
         }
     }
+    if (const std::string problem = protocol.Check(); !problem.empty())
+        return RejectArguments(kTool, problem, kUsage);
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::signal(SIGPIPE, SIG_IGN);
@@ -120,22 +153,30 @@ int main(int argc, char** argv)
 
     CVirtualController controller;
     controller.SetKeepHistory(false);
+    controller.SetDecoder(protocol.MakeDecoder());
     std::array<int, 6> shown{-1, -1, -1, -1, -1, -1};
-    controller.SetBatchHandler([&shown](const servoBatch& batch) {
-        if (batch.values == shown)
+    int nShownTime = -1;
+    controller.SetBatchHandler([&](const servoBatch& batch) {
+        if (batch.values == shown && batch.nTimeMs == nShownTime)
             return;
         shown = batch.values;
-        const auto& v = batch.values;
-        std::printf("batch %lu: %03d %03d %03d %03d %03d %03d\n", batch.number, v[0], v[1], v[2], v[3], v[4], v[5]);
+        nShownTime = batch.nTimeMs;
+        std::string line = "batch " + std::to_string(batch.number) + ":";
+        for (const int value : batch.values)
+            line += " " + controller.FormatValue(value);
+        if (batch.nTimeMs >= 0)
+            line += " T" + std::to_string(batch.nTimeMs);
+        std::printf("%s\n", line.c_str());
     });
-    controller.SetCommandHandler([](const servoCommand& command) {
-        std::printf("servo %d: %03d (single command)\n", command.nServo, command.nValue);
+    controller.SetCommandHandler([&](const servoCommand& command) {
+        std::printf("servo %d: %s (single command)\n", command.nServo, controller.FormatValue(command.nValue).c_str());
     });
     controller.SetErrorHandler([](const decodeError& error) {
         std::printf("error at byte %llu: %s\n", static_cast<unsigned long long>(error.offset), error.text.c_str());
     });
 
-    if (!controller.Start(bLineSpeed ? CVirtualController::kLineSpeed : 0)) {
+    const unsigned nLineSpeed = CVirtualController::LineSpeed(protocol.Baud());
+    if (!controller.Start(bLineSpeed ? nLineSpeed : 0)) {
         const int error = errno;
         std::fprintf(stderr, "kelmarind-virtual-controller: cannot open a pseudo-terminal: %s\n%s\n",
                      std::strerror(error), FileFailureCause(error, "/dev/ptmx").c_str());
@@ -161,8 +202,10 @@ int main(int argc, char** argv)
         }
         std::printf("linked %s -> %s\n", linkPath.c_str(), slavePath.c_str());
     }
-    std::printf("%s; keys a..m and the cursor keys press keypad keys; q quits\n",
-                bLineSpeed ? "reading at 960 bytes/s" : "reading at full speed");
+    if (const std::string described = protocol.Describe(); !described.empty())
+        std::printf("%s\n", described.c_str());
+    const std::string reading = bLineSpeed ? "reading at " + std::to_string(nLineSpeed) + " bytes/s" : "reading at full speed";
+    std::printf("%s; keys a..m and the cursor keys press keypad keys; q quits\n", reading.c_str());
 
     // Keys arrive one by one, without echo; Ctrl-C still raises SIGINT.
     const bool bTerminal = ::isatty(STDIN_FILENO) != 0;

@@ -62,7 +62,10 @@ void HandInStreamOrder(const std::vector<servoBatch>& batches, const std::vector
 
 }  // namespace
 
-CVirtualController::CVirtualController() = default;
+CVirtualController::CVirtualController()
+    : m_pDecoder(std::make_unique<CServoBatchDecoder>())
+{
+}
 
 CVirtualController::~CVirtualController()
 {
@@ -122,7 +125,7 @@ void CVirtualController::Stop()
     // Whatever was left half done is reported now.
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_decoder.Flush();
+        m_pDecoder->Flush();
     }
     DeliverPending();
 }
@@ -131,7 +134,7 @@ void CVirtualController::LineQuiet()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_decoder.LineQuiet();
+        m_pDecoder->LineQuiet();
     }
     DeliverPending();
 }
@@ -144,8 +147,8 @@ void CVirtualController::DeliverPending()
     std::function<void(const servoCommand&)> commandHandler;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        errors = m_decoder.TakeErrors();
-        commands = m_decoder.TakeCommands();
+        errors = m_pDecoder->TakeErrors();
+        commands = m_pDecoder->TakeCommands();
         if (errors.empty() && commands.empty())
             return;
         if (m_bKeepHistory) {
@@ -301,18 +304,18 @@ void CVirtualController::Process(const char* pData, std::size_t nCount, Clock::t
     std::function<void(const servoCommand&)> commandHandler;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_decoder.Feed(pData, nCount);
-        batches = m_decoder.TakeBatches();
+        m_pDecoder->Feed(pData, nCount);
+        batches = m_pDecoder->TakeBatches();
         // Each batch came off the line with its last byte.
         const double rate = m_nBytesPerSecond != 0 ? m_nBytesPerSecond : 0.0;
         for (servoBatch& batch : batches) {
-            const double bytes = static_cast<double>(batch.offset + 42 - m_nReceived);
+            const double bytes = static_cast<double>(batch.offset + batch.nBytes - m_nReceived);
             batch.arrived = rate == 0.0 ? lineStart
                                         : lineStart + std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(bytes / rate));
         }
-        errors = m_decoder.TakeErrors();
-        commands = m_decoder.TakeCommands();
+        errors = m_pDecoder->TakeErrors();
+        commands = m_pDecoder->TakeCommands();
         m_nReceived += nCount;
         m_nBatches += batches.size();
         m_report.nBytes += nCount;
@@ -415,7 +418,7 @@ std::size_t CVirtualController::BatchCount() const
 std::array<int, 6> CVirtualController::CurrentValues() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_decoder.CurrentValues();
+    return m_pDecoder->CurrentValues();
 }
 
 lineReport CVirtualController::TakeLineReport()
@@ -466,4 +469,16 @@ std::vector<servoCommand> CVirtualController::Commands() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_commands;
+}
+
+void CVirtualController::SetDecoder(std::unique_ptr<CPoseDecoder> pDecoder)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pDecoder = std::move(pDecoder);
+}
+
+std::string CVirtualController::FormatValue(int nValue) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pDecoder->FormatValue(nValue);
 }

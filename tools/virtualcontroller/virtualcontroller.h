@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,7 +19,8 @@
 //
 // Start() creates the pseudo-terminal; the program opens SlavePath() as its
 // serial port (section "COM", key "device<n>"). The controller decodes every
-// byte the program writes (CServoBatchDecoder) and can send bytes back, such
+// byte the program writes (in the standard protocol unless SetDecoder chose
+// another) and can send bytes back, such
 // as the remote keypad's messages "(K" letter "0)" (pressed) and
 // "(K" letter "1)" (released).
 //
@@ -26,8 +28,8 @@
 // program may close and reopen its port as often as it likes. It sets neither
 // TIOCEXCL nor a lock on the slave: the program's own exclusive open must work.
 //
-// At line speed the controller takes bytes exactly as a 9600-baud line
-// delivers them: a byte every 1/960 s while the program has bytes waiting,
+// At line speed the controller takes bytes exactly as a line at that rate
+// delivers them (9600 baud: a byte every 1/960 s) while the program has bytes waiting,
 // however late the reader thread wakes up; bytes that wait in the
 // pseudo-terminal are the line's backlog.
 //
@@ -49,6 +51,8 @@ public:
 
     // Bytes per second of a real 9600-baud line (10 bits per byte).
     static constexpr unsigned kLineSpeed = 960;
+    // Bytes per second of a line at nBaud (a start and a stop bit per byte).
+    static constexpr unsigned LineSpeed(unsigned nBaud) { return nBaud / 10; }
 
     CVirtualController();
     ~CVirtualController();
@@ -101,6 +105,11 @@ public:
 
     // Call before Start(). A long-running controller turns the history off.
     void SetKeepHistory(bool bKeep);
+    // The protocol the program speaks; the standard protocol's decoder
+    // unless set. Call before Start().
+    void SetDecoder(std::unique_ptr<CPoseDecoder> pDecoder);
+    // One value as the protocol's decoder shows it.
+    std::string FormatValue(int nValue) const;
     void SetBatchHandler(std::function<void(const servoBatch&)> handler);
     void SetErrorHandler(std::function<void(const decodeError&)> handler);
     void SetCommandHandler(std::function<void(const servoCommand&)> handler);
@@ -130,7 +139,7 @@ private:
 
     mutable std::mutex m_mutex;     // guards everything below
     mutable std::condition_variable m_changed;
-    CServoBatchDecoder m_decoder;
+    std::unique_ptr<CPoseDecoder> m_pDecoder;
     bool m_bKeepHistory = true;
     std::vector<servoBatch> m_batches;
     std::vector<decodeError> m_errors;
