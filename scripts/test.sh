@@ -84,7 +84,13 @@ if [ "${KELMARIND_SANITIZERS:-1}" != 0 ]; then
   stage "AddressSanitizer + UBSan: build and all tests" asan_tests
   stage "ThreadSanitizer: build and threaded tests" tsan_tests
 fi
-stage "fuzzing (${KELMARIND_FUZZ_SECONDS:-30} s per target)" bash "$root/scripts/fuzz.sh" "${KELMARIND_FUZZ_SECONDS:-30}"
+# The fuzz stage has a fixed 180 s, shared by the targets; KELMARIND_FUZZ_SECONDS
+# gives each target that many seconds instead.
+if [ -n "${KELMARIND_FUZZ_SECONDS:-}" ]; then
+  stage "fuzzing ($KELMARIND_FUZZ_SECONDS s per target)" bash "$root/scripts/fuzz.sh" "$KELMARIND_FUZZ_SECONDS"
+else
+  stage "fuzzing (180 s in all)" bash "$root/scripts/fuzz.sh" --total 180
+fi
 
 echo "== time per stage"
 printf '%s\n' "${timings[@]}"
