@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "model/servo.h"
 
@@ -34,7 +35,12 @@ std::string CStandardEncoder::EncodeServo(const servoTargets& targets, int nServ
     if (nServo < 0 || nServo >= static_cast<int>(m_servos.size()))
         return {};
     const servoValueSettings& servo = m_servos[nServo];
-    const float angle = static_cast<float>(targets[nServo]);
+    // Beyond float's range the conversion is undefined: such an angle is
+    // far past either end, where the value rule gives the same as at float's end.
+    const double largest = std::numeric_limits<float>::max();
+    const double target = targets[nServo];
+    const float angle = std::isnan(target) ? std::numeric_limits<float>::quiet_NaN()
+                                           : static_cast<float>(std::clamp(target, -largest, largest));
     return Command(nServo, ServoCommandValue(angle, servo.fMinValue, servo.fMaxValue, servo.fAngleFactor));
 }
 
