@@ -16,6 +16,7 @@
 #include "tools/virtualcontroller/maestrodecoder.h"
 #include "tools/virtualcontroller/servobatchdecoder.h"
 #include "tools/virtualcontroller/ssc32decoder.h"
+#include "tools/virtualcontroller/templatedecoder.h"
 #include "tools/virtualcontroller/virtualcontroller.h"
 #include "support/servobatch.h"
 
@@ -256,6 +257,52 @@ TEST(ControllerProtocols, Ssc32GroupMovesAt115200Baud)
     }
 }
 
+TEST(ControllerProtocols, TemplatesAt115200Baud)
+{
+    const std::string kCsv = "{p1},{p2},{p3},{p4},{p5},{p6}\\n";
+    const std::string kCsvLine = "1500,1620,1480,1500,1390,1500\n";  // 30 bytes
+    const std::string kBinary = "\\xFF\\xFF{S1}{S2}{S3}{S4}{S5}{S6}";
+    // Big-endian, a 0xFF among them that is data, not a frame's start.
+    const std::string kFrame("\xFF\xFF\x00\x00\x00\xFF\xFF\xFF\x80\x00\x12\x34\x7F\xFF", 14);
+    const Values kFrameValues{0, 255, 65535, 32768, 0x1234, 0x7FFF};
+    const struct {
+        const char* name;
+        std::string strTemplate;
+        int nBits;
+        std::string stream;
+        std::vector<pose> poses;
+        std::vector<fault> faults;
+    } cases[] = {
+        {"a CSV line of pulse widths", kCsv, 16, kCsvLine + kCsvLine, {{0, kGroupValues}, {30, kGroupValues}}, {}},
+        {"a wrong byte in a number, then the next line", kCsv, 16, "1500,16x0,1480,1500,1390,1500\n" + kCsvLine,
+         {{30, kGroupValues}}, {{Kind::MalformedCommand, 7}}},
+        {"a line cut short", kCsv, 16, "1500,1620\n" + kCsvLine, {{10, kGroupValues}}, {{Kind::MalformedCommand, 9}}},
+        {"a pulse width beyond 2500", kCsv, 16, "1500,2501,1480,1500,1390,1500\n",
+         {{0, {1500, 2501, 1480, 1500, 1390, 1500}}}, {{Kind::ValueOutOfRange, 5}}},
+        {"binary frames at 16 bits", kBinary, 16, kFrame + kFrame, {{0, kFrameValues}, {14, kFrameValues}}, {}},
+        {"a frame whose second start byte is wrong", kBinary, 16, std::string("\xFF\x00", 2) + kFrame, {{2, kFrameValues}},
+         {{Kind::MalformedCommand, 1}}},
+        {"bytes before the frame", kBinary, 16, "ab" + kFrame, {{2, kFrameValues}}, {{Kind::StrayBytes, 0}}},
+        {"a frame cut off at the end", kBinary, 16, kFrame + kFrame.substr(0, 5), {{0, kFrameValues}},
+         {{Kind::IncompleteCommand, 14}}},
+        {"hexadecimal at 12 bits, three digits", "#{x1}{x2}{x3}{x4}{x5}{x6}\\r", 12, "#000FFF8001237FF0AB\r",
+         {{0, {0, 4095, 2048, 0x123, 0x7FF, 0x0AB}}}, {}},
+        {"small hexadecimal letters are not the template's", "#{x1}{x2}{x3}{x4}{x5}{x6}\\r", 12,
+         "#000fff8001237FF0AB\r", {}, {{Kind::MalformedCommand, 4}, {Kind::StrayBytes, 5}}},
+        {"a servo without a placeholder, another twice", "{v1};{v1};{d3}\\n", 16, "100;101;9000\n",
+         {{0, {100, -1, 9000, -1, -1, -1}}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        std::unique_ptr<CTemplateDecoder> decoder = CTemplateDecoder::Make(c.strTemplate, c.nBits, error);
+        ASSERT_TRUE(decoder) << error;
+        const decoded got = DecodeOnTheLine(std::move(decoder), 115200, c.stream);
+        EXPECT_EQ(got.poses, c.poses);
+        EXPECT_EQ(got.faults, c.faults) << testing::PrintToString(got.texts);
+    }
+}
+
 TEST(ControllerProtocols, EveryBaudRateCarriesEachProtocol)
 {
     const unsigned rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
@@ -268,7 +315,11 @@ TEST(ControllerProtocols, EveryBaudRateCarriesEachProtocol)
         EXPECT_EQ(maestro.poses, (std::vector<pose>{{0, kQuarterValues}, {15, kQuarterValues}}));
         const decoded ssc32 = DecodeOnTheLine(std::make_unique<CSsc32Decoder>(kFirstSix), nBaud, kGroup);
         EXPECT_EQ(ssc32.poses, (std::vector<pose>{{0, kGroupValues, 45}}));
-        EXPECT_TRUE(standard.faults.empty() && maestro.faults.empty() && ssc32.faults.empty());
+        std::string error;
+        const decoded csv = DecodeOnTheLine(CTemplateDecoder::Make("{p1},{p2},{p3},{p4},{p5},{p6}\\n", 16, error), nBaud,
+                                            "1500,1620,1480,1500,1390,1500\n");
+        EXPECT_EQ(csv.poses, (std::vector<pose>{{0, kGroupValues}}));
+        EXPECT_TRUE(standard.faults.empty() && maestro.faults.empty() && ssc32.faults.empty() && csv.faults.empty());
     }
 }
 

@@ -119,3 +119,24 @@ TEST(VirtualControllerTool, ShowsMaestroTargetsInMicroseconds)
     kill(controller.Pid(), SIGTERM);
     EXPECT_EQ(controller.Wait(5000), 0);
 }
+
+TEST(VirtualControllerTool, ReadsATemplatesLinesAsTheKeyWritesThem)
+{
+    CChildProcess controller(
+        {KELMARIND_VIRTUAL_CONTROLLER, "--protocol", "template", "--template", "{p1},{p2},{p3},{p4},{p5},{p6}\\n"});
+    ASSERT_TRUE(controller.Started());
+    const std::string first = controller.ReadOutputUntil("q quits", 5000);
+    EXPECT_NE(first.find("protocol template {p1},{p2},{p3},{p4},{p5},{p6}\\n at 16 bits"), std::string::npos) << first;
+    const std::string path = first.substr(0, first.find('\n'));
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    const std::string lines = "1500,1620,1480,1500,1390,1500\n1500;1620\n";
+    ASSERT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    const std::string shown = controller.ReadOutputUntil("error at byte", 5000);
+    EXPECT_NE(shown.find("batch 1: 1500 1620 1480 1500 1390 1500\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("error at byte 34: \";\" where the template has \",\""), std::string::npos) << shown;
+    close(fd);
+
+    kill(controller.Pid(), SIGTERM);
+    EXPECT_EQ(controller.Wait(5000), 0);
+}

@@ -65,6 +65,17 @@ void CPoseDecoder::ServoCommand(std::uint64_t offset, std::uint64_t nEnd, int nS
     }
 }
 
+void CPoseDecoder::PoseDecoded(std::uint64_t offset, std::uint64_t nEnd, const std::array<int, 6>& values)
+{
+    m_current = values;
+    servoBatch batch;
+    batch.number = ++m_nBatches;
+    batch.offset = offset;
+    batch.nBytes = nEnd - offset;
+    batch.values = values;
+    m_batches.push_back(batch);
+}
+
 void CPoseDecoder::BreakPose()
 {
     m_nNext = 0;

@@ -85,6 +85,9 @@ protected:
     // A well-formed command for servo nServo (0 to 5) from offset up to
     // (not including) nEnd.
     void ServoCommand(std::uint64_t offset, std::uint64_t nEnd, int nServo, int nValue);
+    // A whole pose at once, from offset up to (not including) nEnd, for a
+    // protocol whose pose is one frame with no commands of its own.
+    void PoseDecoded(std::uint64_t offset, std::uint64_t nEnd, const std::array<int, 6>& values);
     // The T of the group move whose commands come next.
     void SetPoseTime(int nTimeMs) { m_nPoseTime = nTimeMs; }
     // A broken command also breaks its batch: wait for the next servo 0.

@@ -6,6 +6,7 @@
 #include "tools/virtualcontroller/maestrodecoder.h"
 #include "tools/virtualcontroller/servobatchdecoder.h"
 #include "tools/virtualcontroller/ssc32decoder.h"
+#include "tools/virtualcontroller/templatedecoder.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ bool protocolOptions::Take(int argc, char** argv, int& i, std::string& problem)
         optional = &baud;
     else if (arg == "--template")
         optional = &pattern;
+    else if (arg == "--template-bits")
+        optional = &bits;
     else
         return false;
     if (i + 1 == argc) {
@@ -82,12 +85,20 @@ bool protocolOptions::Take(int argc, char** argv, int& i, std::string& problem)
 
 std::string protocolOptions::Check() const
 {
-    if (pattern && strProtocol != "template")
-        return "--template is for --protocol template";
-    if (strProtocol == "template")
-        return "--protocol template: not yet; the template's decoder comes with the template setting";
-    if (strProtocol != "standard" && strProtocol != "maestro" && strProtocol != "ssc32")
-        return "unknown protocol " + strProtocol + " (standard, maestro or ssc32)";
+    if (strProtocol != "standard" && strProtocol != "maestro" && strProtocol != "ssc32" && strProtocol != "template")
+        return "unknown protocol " + strProtocol + " (standard, maestro, ssc32 or template)";
+    if ((pattern || bits) && strProtocol != "template")
+        return std::string(pattern ? "--template" : "--template-bits") + " is for --protocol template";
+    if (strProtocol == "template") {
+        if (!pattern)
+            return "--protocol template needs --template TEXT";
+        const std::optional<int> n = bits ? WholeNumber(*bits) : 16;
+        if (!n || (*n != 8 && *n != 10 && *n != 12 && *n != 16 && *n != 24))
+            return "--template-bits " + *bits + ": not 8, 10, 12, 16 or 24";
+        std::string error;
+        if (!CTemplateDecoder::Make(*pattern, *n, error))
+            return "--template: " + error;
+    }
     if (baud) {
         const std::optional<int> n = WholeNumber(*baud);
         if (!n || std::find(std::begin(kBaudRates), std::end(kBaudRates), static_cast<unsigned>(*n)) == std::end(kBaudRates))
@@ -128,8 +139,17 @@ std::array<int, 6> protocolOptions::Channels() const
     return channels ? *ChannelList(*channels) : std::array<int, 6>{0, 1, 2, 3, 4, 5};
 }
 
+int protocolOptions::TemplateBits() const
+{
+    return bits ? *WholeNumber(*bits) : 16;
+}
+
 std::unique_ptr<CPoseDecoder> protocolOptions::MakeDecoder() const
 {
+    if (strProtocol == "template") {
+        std::string error;
+        return CTemplateDecoder::Make(*pattern, TemplateBits(), error);
+    }
     if (strProtocol == "maestro")
         return std::make_unique<CMaestroDecoder>(Channels(), device ? WholeNumber(*device) : std::nullopt);
     if (strProtocol == "ssc32")
@@ -141,6 +161,9 @@ std::string protocolOptions::Describe() const
 {
     if (strProtocol == "standard")
         return {};
+    if (strProtocol == "template")
+        return "protocol template " + *pattern + " at " + std::to_string(TemplateBits())
+               + " bits, each servo's first placeholder shown";
     const std::array<int, 6> list = Channels();
     std::string text = "protocol " + strProtocol + ", servos 0..5 on channels ";
     for (std::size_t i = 0; i < list.size(); ++i)
