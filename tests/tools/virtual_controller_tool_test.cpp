@@ -8,6 +8,20 @@
 #include "childprocess.h"
 #include "tempdir.h"
 
+namespace {
+
+// Waits for the controller to be ready and opens its line as the program
+// would; greeting gets what it said until then.
+int OpenItsLine(CChildProcess& controller, std::string& greeting)
+{
+    greeting = controller.ReadOutputUntil("q quits", 5000);
+    if (greeting.find("q quits") == std::string::npos)
+        return -1;
+    return open(greeting.substr(0, greeting.find('\n')).c_str(), O_RDWR | O_NOCTTY);
+}
+
+}  // namespace
+
 TEST(VirtualControllerTool, PrintsItsPathShowsBatchesAndKeepsTheLink)
 {
     CTempDir dir;
@@ -80,15 +94,12 @@ TEST(VirtualControllerTool, ShowsAnSsc32LinesPulseWidthsAndTAtItsBaudRate)
     CChildProcess controller({KELMARIND_VIRTUAL_CONTROLLER, "--protocol", "ssc32", "--channels", "5,4,3,2,1,0",
                               "--baud", "115200", "--line-speed"});
     ASSERT_TRUE(controller.Started());
-    const std::string first = controller.ReadOutputUntil("q quits", 5000);
-    ASSERT_NE(first.find("q quits"), std::string::npos) << first;
+    std::string first;
+    const int fd = OpenItsLine(controller, first);
+    ASSERT_GE(fd, 0) << first;
     EXPECT_NE(first.find("protocol ssc32, servos 0..5 on channels 5,4,3,2,1,0, pulse widths in µs\n"), std::string::npos)
         << first;
     EXPECT_NE(first.find("reading at 11520 bytes/s;"), std::string::npos) << first;
-    const std::string path = first.substr(0, first.find('\n'));
-
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(fd, 0);
     const std::string lines = "#5P1500#4P1620#3P1480#2P1500#1P1390#0P1500T45\r#9P1500\r#1P1234\r";
     ASSERT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     const std::string shown = controller.ReadOutputUntil("(single command)", 5000);
@@ -105,10 +116,9 @@ TEST(VirtualControllerTool, ShowsMaestroTargetsInMicroseconds)
 {
     CChildProcess controller({KELMARIND_VIRTUAL_CONTROLLER, "--protocol", "maestro"});
     ASSERT_TRUE(controller.Started());
-    const std::string first = controller.ReadOutputUntil("q quits", 5000);
-    const std::string path = first.substr(0, first.find('\n'));
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(fd, 0);
+    std::string first;
+    const int fd = OpenItsLine(controller, first);
+    ASSERT_GE(fd, 0) << first;
     // Set Multiple Targets, six from channel 0: 1500, 1620.25, 1480, 1500, 1390, 1500 µs.
     const std::string pose("\x9F\x06\x00\x70\x2E\x51\x32\x20\x2E\x70\x2E\x38\x2B\x70\x2E", 15);
     ASSERT_EQ(write(fd, pose.data(), pose.size()), static_cast<ssize_t>(pose.size()));
@@ -125,11 +135,10 @@ TEST(VirtualControllerTool, ReadsATemplatesLinesAsTheKeyWritesThem)
     CChildProcess controller(
         {KELMARIND_VIRTUAL_CONTROLLER, "--protocol", "template", "--template", "{p1},{p2},{p3},{p4},{p5},{p6}\\n"});
     ASSERT_TRUE(controller.Started());
-    const std::string first = controller.ReadOutputUntil("q quits", 5000);
+    std::string first;
+    const int fd = OpenItsLine(controller, first);
+    ASSERT_GE(fd, 0) << first;
     EXPECT_NE(first.find("protocol template {p1},{p2},{p3},{p4},{p5},{p6}\\n at 16 bits"), std::string::npos) << first;
-    const std::string path = first.substr(0, first.find('\n'));
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(fd, 0);
     const std::string lines = "1500,1620,1480,1500,1390,1500\n1500;1620\n";
     ASSERT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     const std::string shown = controller.ReadOutputUntil("error at byte", 5000);

@@ -171,10 +171,8 @@ void CMaestroDecoder::Flush()
 {
     FlushStray();
     if (!m_strCommand.empty()) {
-        AddError(decodeError::Kind::IncompleteCommand, m_nCommandOffset,
-                 "command cut off \"" + EscapeBytes(m_strCommand) + "\"");
+        CommandCutOff(m_nCommandOffset, m_strCommand);
         m_strCommand.clear();
-        BreakPose();
     }
     m_bSkipping = false;
     EndPose();

@@ -82,6 +82,12 @@ void CPoseDecoder::BreakPose()
     m_bResync = true;
 }
 
+void CPoseDecoder::CommandCutOff(std::uint64_t offset, const std::string& bytes)
+{
+    AddError(decodeError::Kind::IncompleteCommand, offset, "command cut off \"" + EscapeBytes(bytes) + "\"");
+    BreakPose();
+}
+
 void CPoseDecoder::EndBatch()
 {
     if (m_nNext == 1) {

@@ -92,6 +92,8 @@ protected:
     void SetPoseTime(int nTimeMs) { m_nPoseTime = nTimeMs; }
     // A broken command also breaks its batch: wait for the next servo 0.
     void BreakPose();
+    // The stream ended inside the command begun at offset with bytes.
+    void CommandCutOff(std::uint64_t offset, const std::string& bytes);
     // The commands so far end a pose here (an SSC-32 line's carriage return):
     // one command was a command on its own, more were a batch cut short.
     // Also the end of the stream: whatever comes next starts afresh.
