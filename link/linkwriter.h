@@ -90,8 +90,9 @@ struct writtenPose {
 // SetLastSentValues, LastWrittenPose, ServoRamps and Stats may be called
 // from any thread; Halt never waits for the line. The owner's thread, which
 // also handles the emergency stop, never waits for the line longer than
-// kOwnerWait: not for room in the queue, not for its own bytes. Start, Finish, WaitIdle and
-// WaitIdleFor belong to the owner of the link (the user-interface thread).
+// kOwnerWait: not for room in the queue, not for its own bytes. Start,
+// Finish, WaitIdle and WaitIdleFor belong to the owner of the link (the
+// user-interface thread).
 // The line's write function is called on the writer's thread only, with no
 // lock of the writer held.
 class CLinkWriter {
