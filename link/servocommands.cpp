@@ -1,9 +1,9 @@
 #include "link/servocommands.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "link/serialcom.h"
+#include "link/standardencoder.h"
 #include "model/servo.h"
 
 int CommandValue(const CServo& servo)
@@ -13,9 +13,7 @@ int CommandValue(const CServo& servo)
 
 std::string FormatServoCommand(const CServo& servo)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "(m%d%03d)", servo.m_nNumber - 1, CommandValue(servo));
-    return text;
+    return StandardServoCommand(servo.m_nNumber - 1, CommandValue(servo));
 }
 
 int BuildServoBatch(std::string& batch)

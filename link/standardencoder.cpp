@@ -7,16 +7,12 @@
 
 #include "model/servo.h"
 
-namespace {
-
-std::string Command(int nServo, int nValue)
+std::string StandardServoCommand(int nWireServo, int nValue)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "(m%d%03d)", nServo, nValue);
+    std::snprintf(text, sizeof text, "(m%d%03d)", nWireServo, nValue);
     return text;
 }
-
-}  // namespace
 
 CStandardEncoder::CStandardEncoder(const std::array<servoValueSettings, 6>& servos) : m_servos(servos)
 {
@@ -41,7 +37,8 @@ std::string CStandardEncoder::EncodeServo(const servoTargets& targets, int nServ
     const double target = targets[nServo];
     const float angle = std::isnan(target) ? std::numeric_limits<float>::quiet_NaN()
                                            : static_cast<float>(std::clamp(target, -largest, largest));
-    return Command(nServo, ServoCommandValue(angle, servo.fMinValue, servo.fMaxValue, servo.fAngleFactor));
+    const int nValue = ServoCommandValue(angle, servo.fMinValue, servo.fMaxValue, servo.fAngleFactor);
+    return StandardServoCommand(nServo, nValue);
 }
 
 std::size_t CStandardEncoder::BytesPerPose() const
@@ -53,7 +50,7 @@ std::size_t CStandardEncoder::BytesPerPose() const
         const int nServo = static_cast<int>(i);
         const int lo = static_cast<int>(std::trunc(m_servos[i].fMinValue));
         const int hi = static_cast<int>(std::trunc(m_servos[i].fMaxValue));
-        bytes += std::max(Command(nServo, lo).size(), Command(nServo, hi).size());
+        bytes += std::max(StandardServoCommand(nServo, lo).size(), StandardServoCommand(nServo, hi).size());
     }
     return bytes;
 }

@@ -11,6 +11,10 @@ struct servoValueSettings {
     float fAngleFactor = 90.0f;  // "anglefactor": command units per 90 degrees
 };
 
+// One command of Kelmarind's own controller: servo number - 1 on the wire
+// and the command value, "(m0105)".
+std::string StandardServoCommand(int nWireServo, int nValue);
+
 // Kelmarind's own controller: one ASCII command per servo,
 // "(m" + (servo number - 1) + three-digit command value + ")", the value by
 // the command value rule (ServoCommandValue); a pose is the six commands of
